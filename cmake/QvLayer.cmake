@@ -1,0 +1,37 @@
+# Helpers shared by the layer, test and benchmark folders.
+
+# qv_add_layer(name dir): a static library from every .cpp under dir, with the repository root on
+# the include path so that code includes "platform/files.h", "engine/entity.h" and so on.
+function(qv_add_layer name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+  else()
+    add_library(${name} INTERFACE)
+  endif()
+  get_target_property(kind ${name} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  else()
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()
+
+# qv_add_test_folder(dir libs...): one GoogleTest program per .cpp in dir (so a broken test file
+# never stops the others from building), each registered with CTest under its folder and file name.
+# Files named *_support.cpp are helpers linked into every program of the folder instead.
+function(qv_add_test_folder dir)
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp")
+  file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp")
+  string(REPLACE "/" "_" prefix "${dir}")
+  foreach(test_source ${tests})
+    get_filename_component(stem ${test_source} NAME_WE)
+    set(target "${prefix}_${stem}")
+    add_executable(${target} ${test_source} ${support})
+    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME "${dir}/${stem}" COMMAND ${target})
+    set_tests_properties("${dir}/${stem}" PROPERTIES TIMEOUT 300
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
+endfunction()

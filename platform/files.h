@@ -1,0 +1,62 @@
+// Files and folders: file kind and size, folder listing, deletion, current folder, path pieces,
+// and plain 8-bit text lines read and written the way every text file of the system is.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class FileKind { None = 0, File = 1, Folder = 2 };
+
+FileKind FileType(const std::string& path);  // "incbin::" paths report File when embedded
+int64_t FileSize(const std::string& path);   // bytes; 0 when missing or a folder
+// Entry names of a folder (not "." or ".."), sorted by byte order; empty when it is not a folder.
+std::vector<std::string> ListFolder(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool CreateFolder(const std::string& path);
+std::string CurrentFolder();
+bool ChangeFolder(const std::string& path);
+// "a/b/c.png" -> "c.png" (both "/" and "\" separate folders).
+std::string StripFolder(const std::string& path);
+// "a/b/c.png" -> "a/b/c"; a dot inside a folder name is not an extension.
+std::string StripExtension(const std::string& path);
+// "a/b/c.PNG" -> "PNG"; "" when there is none.
+std::string FileExtension(const std::string& path);
+
+// Whole file as bytes (also "incbin::" paths). False when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Text lines: a line ends at LF, CR bytes are dropped, a NUL byte or the end of the file also ends a
+// line, and reading past the end gives "" (never fails). Bytes are kept as they are (8-bit text).
+class TextReader {
+ public:
+  // Null when the file cannot be opened ("incbin::" paths are read from the embedded copy).
+  static std::unique_ptr<TextReader> Open(const std::string& path);
+  std::string ReadLine();
+  bool AtEnd() const { return position_ >= bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t position_ = 0;
+};
+
+// Reads the first `count` lines of a file by the rules above; a missing file gives `count` empty lines.
+std::vector<std::string> ReadTextLines(const std::string& path, int count);
+
+// A text file created (replacing any old one) for writing lines that end in CR LF.
+class TextWriter {
+ public:
+  static std::unique_ptr<TextWriter> Create(const std::string& path);  // null when not creatable
+  ~TextWriter();
+  bool WriteLine(const std::string& bytes);  // writes bytes + "\r\n"
+  void Flush();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// Pixmaps: images in memory (width, height, pitch, pixel format), loaded through FreeImage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class PixelFormat {
+  A8,        // alpha only
+  I8,        // intensity (grey)
+  RGB888,    // bytes r, g, b
+  BGR888,    // bytes b, g, r
+  RGBA8888,  // bytes r, g, b, a: the engine's working format
+  BGRA8888,  // bytes b, g, r, a
+};
+
+int BytesPerPixel(PixelFormat format);
+// RGBA 8888, BGRA 8888 and alpha-only count as formats with alpha.
+bool FormatHasAlpha(PixelFormat format);
+
+class Pixmap;
+using PixmapRef = std::shared_ptr<Pixmap>;
+
+// Pixels are stored top row first: row 0 is the top of the picture. A window shares the pixels of
+// the pixmap it was cut from and keeps them alive.
+class Pixmap {
+ public:
+  // A new pixmap of the given size, every byte zero. Null when a side is not positive or absurdly large.
+  static PixmapRef Create(int width, int height, PixelFormat format);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Pitch() const { return pitch_; }  // bytes from one row to the next
+  PixelFormat Format() const { return format_; }
+  bool HasAlpha() const { return FormatHasAlpha(format_); }
+
+  uint8_t* Row(int y);  // null when y is outside 0 .. height - 1
+  const uint8_t* Row(int y) const;
+  uint8_t* PixelPtr(int x, int y);  // null outside the pixmap
+  const uint8_t* PixelPtr(int x, int y) const;
+
+  // A window onto a rectangle that shares this pixmap's pixels; the rectangle is clipped to the
+  // pixmap, and null when nothing of it is inside.
+  PixmapRef Window(int x, int y, int width, int height);
+
+  PixmapRef Copy() const;                          // packed copy, same format
+  PixmapRef Convert(PixelFormat format) const;     // copy in another format (grey and alpha expand sensibly)
+  PixmapRef Resize(int width, int height) const;   // bilinear resample, same format; null on bad sizes
+  PixmapRef FlipVertical() const;                  // copy with the rows in reverse order
+  // RGBA copy in which every pixel of exactly this colour gets alpha 0 and every other pixel alpha 255.
+  PixmapRef MaskColour(uint8_t red, uint8_t green, uint8_t blue) const;
+
+ private:
+  Pixmap() = default;
+  std::shared_ptr<std::vector<uint8_t>> storage_;
+  uint8_t* pixels_ = nullptr;
+  int width_ = 0, height_ = 0, pitch_ = 0;
+  PixelFormat format_ = PixelFormat::RGBA8888;
+};
+
+// Decodes a picture file (BMP, PNG, JPG, GIF and whatever else FreeImage reads) into a pixmap:
+// RGBA 8888 for pictures with alpha, RGB 888 otherwise, row 0 the picture's top. A path that starts
+// with "incbin::" reads an embedded file. Missing, empty, truncated, corrupt or non-picture files
+// give null; this never crashes.
+PixmapRef LoadPixmap(const std::string& path);
+PixmapRef LoadPixmapFromMemory(const uint8_t* bytes, size_t size);
+
+}  // namespace platform
