@@ -4,17 +4,14 @@
 # the include path so that code includes "platform/files.h", "engine/entity.h" and so on.
 function(qv_add_layer name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  if(sources)
-    add_library(${name} STATIC ${sources})
-  else()
-    add_library(${name} INTERFACE)
+  if(NOT sources)
+    # A layer whose folder has no code yet still builds, so the layers above can link it.
+    set(empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE ${empty} "// empty layer\n")
+    set(sources ${empty})
   endif()
-  get_target_property(kind ${name} TYPE)
-  if(kind STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-  else()
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # qv_add_test_folder(dir libs...): one GoogleTest program per .cpp in dir (so a broken test file
