@@ -1,10 +1,13 @@
 // Pixmaps: images in memory (width, height, pitch, pixel format), loaded through FreeImage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+
+struct FIBITMAP;  // FreeImage's bitmap, for the callers that work on FreeImage bitmaps themselves
 
 namespace platform {
 
@@ -55,7 +58,9 @@ class Pixmap {
 
  private:
   Pixmap() = default;
-  std::shared_ptr<std::vector<uint8_t>> storage_;
+  // Pixel bytes come from calloc, not operator new: picture memory is budgeted as VRAM, so it stays
+  // out of the object-memory count that operator new keeps.
+  std::shared_ptr<uint8_t> storage_;
   uint8_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;
   PixelFormat format_ = PixelFormat::RGBA8888;
@@ -67,5 +72,18 @@ class Pixmap {
 // give null; this never crashes.
 PixmapRef LoadPixmap(const std::string& path);
 PixmapRef LoadPixmapFromMemory(const uint8_t* bytes, size_t size);
+
+// The same decoding, stopping at the FreeImage bitmap (its own pixel layout: BGR(A) on this machine,
+// bottom row first) for callers that rescale with FreeImage. Free it with FreeImage_Unload. Null on
+// every failure listed above.
+FIBITMAP* LoadFreeImageBitmap(const std::string& path);
+FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size);
+// A pixmap copy of a FreeImage bitmap: RGBA 8888 when it has alpha, else RGB 888, row 0 the top.
+// The bitmap stays the caller's. Null for a null or empty bitmap.
+PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap);
+
+// Where FreeImage's own messages and our decode failures go, one line each. By default they go
+// nowhere (the programs stay quiet); tests and debugging set a hook. An empty function removes it.
+void SetPixmapDebugHook(std::function<void(const std::string&)> hook);
 
 }  // namespace platform

@@ -1,0 +1,334 @@
+// Pixmaps: creation, pixel access, windows, format conversion, bilinear resize, flips, colour masks,
+// and decoding picture files through FreeImage into top-down RGB(A).
+#include "platform/pixmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include <FreeImage.h>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+// Largest side and largest pixel buffer a pixmap may have. Beyond these a picture is refused rather
+// than risking a multi-gigabyte allocation from a hostile or broken header.
+constexpr int kMaxSide = 65535;
+constexpr size_t kMaxBytes = size_t{1} << 30;
+
+std::function<void(const std::string&)>& DebugHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void DebugLog(const std::string& line) {
+  if (DebugHook()) DebugHook()(line);
+}
+
+void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message) {
+  const char* name = format == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(format);
+  DebugLog(std::string("FreeImage") + (name ? std::string(" (") + name + ")" : std::string()) + ": " +
+           (message ? message : ""));
+}
+
+// FreeImage is usually self-initialising on Linux; calling it again is harmless and the message hook
+// must be installed either way, so FreeImage never prints to the console.
+void EnsureFreeImage() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FreeImage_Initialise(FALSE);
+    FreeImage_SetOutputMessage(FreeImageMessage);
+  });
+}
+
+bool SizeAllowed(int64_t width, int64_t height, int bytes_per_pixel) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+  return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytes_per_pixel) <=
+         kMaxBytes;
+}
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+Rgba ReadPixel(const uint8_t* p, PixelFormat format) {
+  switch (format) {
+    case PixelFormat::A8: return {255, 255, 255, p[0]};  // alpha-only reads as white with that coverage
+    case PixelFormat::I8: return {p[0], p[0], p[0], 255};
+    case PixelFormat::RGB888: return {p[0], p[1], p[2], 255};
+    case PixelFormat::BGR888: return {p[2], p[1], p[0], 255};
+    case PixelFormat::RGBA8888: return {p[0], p[1], p[2], p[3]};
+    case PixelFormat::BGRA8888: return {p[2], p[1], p[0], p[3]};
+  }
+  return {0, 0, 0, 0};
+}
+
+void WritePixel(uint8_t* p, PixelFormat format, Rgba c) {
+  switch (format) {
+    case PixelFormat::A8: p[0] = c.a; break;
+    // Luma with the usual video weights, rounded.
+    case PixelFormat::I8: p[0] = static_cast<uint8_t>((c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000); break;
+    case PixelFormat::RGB888: p[0] = c.r; p[1] = c.g; p[2] = c.b; break;
+    case PixelFormat::BGR888: p[0] = c.b; p[1] = c.g; p[2] = c.r; break;
+    case PixelFormat::RGBA8888: p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a; break;
+    case PixelFormat::BGRA8888: p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a; break;
+  }
+}
+
+// Source coordinate sampled for destination index `i`, pixel centres aligned, and its two neighbours.
+struct Tap {
+  int low, high;
+  float weight;  // of `high`
+};
+
+std::vector<Tap> BilinearTaps(int source_size, int target_size) {
+  std::vector<Tap> taps(static_cast<size_t>(target_size));
+  double scale = static_cast<double>(source_size) / target_size;
+  for (int i = 0; i < target_size; ++i) {
+    double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(source_size - 1));
+    int low = static_cast<int>(at);
+    taps[static_cast<size_t>(i)] = {low, std::min(low + 1, source_size - 1), static_cast<float>(at - low)};
+  }
+  return taps;
+}
+
+// Works for FreeImage's plain 8-bit-per-channel bitmaps only; other kinds are converted first.
+FIBITMAP* ToStandardBitmap(FIBITMAP* bitmap) {
+  FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+  if (type == FIT_BITMAP) return FreeImage_Clone(bitmap);
+  if (type == FIT_RGB16 || type == FIT_RGBA16) return FreeImage_ConvertTo32Bits(bitmap);
+  if (type == FIT_RGBF || type == FIT_RGBAF) return FreeImage_ToneMapping(bitmap, FITMO_DRAGO03);
+  return FreeImage_ConvertToStandardType(bitmap, TRUE);
+}
+
+bool BitmapHasAlpha(FIBITMAP* bitmap) {
+  return FreeImage_IsTransparent(bitmap) || FreeImage_GetColorType(bitmap) == FIC_RGBALPHA;
+}
+
+}  // namespace
+
+int BytesPerPixel(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::A8:
+    case PixelFormat::I8: return 1;
+    case PixelFormat::RGB888:
+    case PixelFormat::BGR888: return 3;
+    case PixelFormat::RGBA8888:
+    case PixelFormat::BGRA8888: return 4;
+  }
+  return 4;
+}
+
+bool FormatHasAlpha(PixelFormat format) {
+  return format == PixelFormat::RGBA8888 || format == PixelFormat::BGRA8888 || format == PixelFormat::A8;
+}
+
+PixmapRef Pixmap::Create(int width, int height, PixelFormat format) {
+  int bytes_per_pixel = BytesPerPixel(format);
+  if (!SizeAllowed(width, height, bytes_per_pixel)) return nullptr;
+  size_t pitch = static_cast<size_t>(width) * static_cast<size_t>(bytes_per_pixel);
+  auto* pixels = static_cast<uint8_t*>(std::calloc(pitch * static_cast<size_t>(height), 1));
+  if (!pixels) return nullptr;
+  PixmapRef pixmap(new Pixmap());
+  pixmap->storage_ = std::shared_ptr<uint8_t>(pixels, [](uint8_t* bytes) { std::free(bytes); });
+  pixmap->pixels_ = pixels;
+  pixmap->width_ = width;
+  pixmap->height_ = height;
+  pixmap->pitch_ = static_cast<int>(pitch);
+  pixmap->format_ = format;
+  return pixmap;
+}
+
+uint8_t* Pixmap::Row(int y) {
+  if (y < 0 || y >= height_) return nullptr;
+  return pixels_ + static_cast<ptrdiff_t>(y) * pitch_;
+}
+
+const uint8_t* Pixmap::Row(int y) const { return const_cast<Pixmap*>(this)->Row(y); }
+
+uint8_t* Pixmap::PixelPtr(int x, int y) {
+  if (x < 0 || x >= width_) return nullptr;
+  uint8_t* row = Row(y);
+  return row ? row + static_cast<ptrdiff_t>(x) * BytesPerPixel(format_) : nullptr;
+}
+
+const uint8_t* Pixmap::PixelPtr(int x, int y) const { return const_cast<Pixmap*>(this)->PixelPtr(x, y); }
+
+PixmapRef Pixmap::Window(int x, int y, int width, int height) {
+  // 64-bit sums: x + width must not overflow for callers that pass huge sizes.
+  int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+  int64_t right = std::min<int64_t>(int64_t{x} + width, width_);
+  int64_t bottom = std::min<int64_t>(int64_t{y} + height, height_);
+  if (right <= left || bottom <= top) return nullptr;
+  PixmapRef window(new Pixmap());
+  window->storage_ = storage_;
+  window->pixels_ = PixelPtr(static_cast<int>(left), static_cast<int>(top));
+  window->width_ = static_cast<int>(right - left);
+  window->height_ = static_cast<int>(bottom - top);
+  window->pitch_ = pitch_;
+  window->format_ = format_;
+  return window;
+}
+
+PixmapRef Pixmap::Copy() const {
+  PixmapRef copy = Create(width_, height_, format_);
+  if (!copy) return nullptr;
+  size_t row_bytes = static_cast<size_t>(width_) * BytesPerPixel(format_);
+  for (int y = 0; y < height_; ++y) std::copy_n(Row(y), row_bytes, copy->Row(y));
+  return copy;
+}
+
+PixmapRef Pixmap::Convert(PixelFormat format) const {
+  if (format == format_) return Copy();
+  PixmapRef result = Create(width_, height_, format);
+  if (!result) return nullptr;
+  int from_step = BytesPerPixel(format_), to_step = BytesPerPixel(format);
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* from = Row(y);
+    uint8_t* to = result->Row(y);
+    for (int x = 0; x < width_; ++x, from += from_step, to += to_step) WritePixel(to, format, ReadPixel(from, format_));
+  }
+  return result;
+}
+
+PixmapRef Pixmap::Resize(int width, int height) const {
+  PixmapRef result = Create(width, height, format_);
+  if (!result) return nullptr;
+  int channels = BytesPerPixel(format_);
+  std::vector<Tap> across = BilinearTaps(width_, width);
+  std::vector<Tap> down = BilinearTaps(height_, height);
+  for (int y = 0; y < height; ++y) {
+    const Tap& row_tap = down[static_cast<size_t>(y)];
+    const uint8_t* upper = Row(row_tap.low);
+    const uint8_t* lower = Row(row_tap.high);
+    uint8_t* out = result->Row(y);
+    for (int x = 0; x < width; ++x) {
+      const Tap& column = across[static_cast<size_t>(x)];
+      size_t left = static_cast<size_t>(column.low) * channels, right = static_cast<size_t>(column.high) * channels;
+      for (int c = 0; c < channels; ++c) {
+        float top = upper[left + c] + (upper[right + c] - upper[left + c]) * column.weight;
+        float bottom = lower[left + c] + (lower[right + c] - lower[left + c]) * column.weight;
+        float value = top + (bottom - top) * row_tap.weight;
+        out[static_cast<size_t>(x) * channels + c] = static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
+      }
+    }
+  }
+  return result;
+}
+
+PixmapRef Pixmap::FlipVertical() const {
+  PixmapRef flipped = Create(width_, height_, format_);
+  if (!flipped) return nullptr;
+  size_t row_bytes = static_cast<size_t>(width_) * BytesPerPixel(format_);
+  for (int y = 0; y < height_; ++y) std::copy_n(Row(y), row_bytes, flipped->Row(height_ - 1 - y));
+  return flipped;
+}
+
+PixmapRef Pixmap::MaskColour(uint8_t red, uint8_t green, uint8_t blue) const {
+  PixmapRef masked = Convert(PixelFormat::RGBA8888);
+  if (!masked) return nullptr;
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* p = masked->Row(y);
+    for (int x = 0; x < width_; ++x, p += 4) p[3] = (p[0] == red && p[1] == green && p[2] == blue) ? 0 : 255;
+  }
+  return masked;
+}
+
+FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size) {
+  EnsureFreeImage();
+  if (!bytes || size == 0 || size > std::numeric_limits<DWORD>::max()) return nullptr;
+  // FreeImage only reads from the memory handle; its API just is not const-correct.
+  FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(size));
+  if (!memory) return nullptr;
+  FIBITMAP* bitmap = nullptr;
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
+  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)) {
+    bool size_ok = true;
+    // Read the header alone first where the codec can, so an absurd size is refused before any
+    // pixel buffer is allocated.
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+      FIBITMAP* header = FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS);
+      size_ok = header && SizeAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header), 4);
+      if (header) FreeImage_Unload(header);
+      FreeImage_SeekMemory(memory, 0, SEEK_SET);
+    }
+    if (size_ok) bitmap = FreeImage_LoadFromMemory(format, memory, 0);
+  }
+  FreeImage_CloseMemory(memory);
+  if (bitmap && (!FreeImage_HasPixels(bitmap) || !SizeAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), 4))) {
+    FreeImage_Unload(bitmap);
+    bitmap = nullptr;
+  }
+  return bitmap;
+}
+
+FIBITMAP* LoadFreeImageBitmap(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    DebugLog("Pixmap: cannot read " + path);
+    return nullptr;
+  }
+  FIBITMAP* bitmap = LoadFreeImageBitmapFromMemory(bytes.data(), bytes.size());
+  if (!bitmap) DebugLog("Pixmap: cannot decode " + path);
+  return bitmap;
+}
+
+PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap) {
+  if (!bitmap || !FreeImage_HasPixels(bitmap)) return nullptr;
+  EnsureFreeImage();
+  FIBITMAP* standard = ToStandardBitmap(bitmap);
+  if (!standard) return nullptr;
+  bool alpha = BitmapHasAlpha(standard);
+  FIBITMAP* packed = alpha ? FreeImage_ConvertTo32Bits(standard) : FreeImage_ConvertTo24Bits(standard);
+  FreeImage_Unload(standard);
+  if (!packed) return nullptr;
+
+  int width = static_cast<int>(FreeImage_GetWidth(packed));
+  int height = static_cast<int>(FreeImage_GetHeight(packed));
+  int step = alpha ? 4 : 3;
+  PixmapRef pixmap = Pixmap::Create(width, height, alpha ? PixelFormat::RGBA8888 : PixelFormat::RGB888);
+  if (pixmap && static_cast<int>(FreeImage_GetBPP(packed)) == step * 8) {
+    // FreeImage keeps the bottom row first and orders channels by FI_RGBA_*; we want top-down RGB(A).
+    for (int y = 0; y < height; ++y) {
+      const BYTE* from = FreeImage_GetScanLine(packed, height - 1 - y);
+      uint8_t* to = pixmap->Row(y);
+      for (int x = 0; x < width; ++x, from += step, to += step) {
+        to[0] = from[FI_RGBA_RED];
+        to[1] = from[FI_RGBA_GREEN];
+        to[2] = from[FI_RGBA_BLUE];
+        if (alpha) to[3] = from[FI_RGBA_ALPHA];
+      }
+    }
+  } else {
+    pixmap = nullptr;
+  }
+  FreeImage_Unload(packed);
+  return pixmap;
+}
+
+PixmapRef LoadPixmapFromMemory(const uint8_t* bytes, size_t size) {
+  FIBITMAP* bitmap = LoadFreeImageBitmapFromMemory(bytes, size);
+  if (!bitmap) return nullptr;
+  PixmapRef pixmap = PixmapFromFreeImage(bitmap);
+  FreeImage_Unload(bitmap);
+  return pixmap;
+}
+
+PixmapRef LoadPixmap(const std::string& path) {
+  FIBITMAP* bitmap = LoadFreeImageBitmap(path);
+  if (!bitmap) return nullptr;
+  PixmapRef pixmap = PixmapFromFreeImage(bitmap);
+  FreeImage_Unload(bitmap);
+  if (!pixmap) DebugLog("Pixmap: cannot convert " + path);
+  return pixmap;
+}
+
+void SetPixmapDebugHook(std::function<void(const std::string&)> hook) { DebugHook() = std::move(hook); }
+
+}  // namespace platform
