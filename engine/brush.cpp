@@ -15,6 +15,14 @@ std::shared_ptr<TBrush> TBrush::CreateBrush(float red, float green, float blue) 
   return brush;
 }
 
+std::shared_ptr<TBrush> TBrush::LoadBrush(const std::string& file, int flags, float /*u_scale*/,
+                                          float /*v_scale*/) {
+  auto brush = std::make_shared<TBrush>();
+  brush->tex[0] = TTexture::LoadTexture(file, flags);
+  brush->no_texs = 1;
+  return brush;
+}
+
 int TBrush::BrushColor(float red_255, float green_255, float blue_255) {
   red = red_255 / 255.0f;
   green = green_255 / 255.0f;
