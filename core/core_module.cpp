@@ -1,0 +1,43 @@
+// The order in which the core's files initialise, and the start and end of the core.
+#include "core/core_module.h"
+
+#include "core/frame_timer.h"
+#include "core/log.h"
+#include "platform/clock.h"
+
+int InitCoreModule() {
+  static bool initialised = false;
+  if (initialised) return 0;
+  initialised = true;
+
+  // Each file's init runs once and first runs the inits of the files it builds on, so a file that an
+  // earlier init already reached is not initialised again. The order is fixed; each file adds its
+  // init at its place:
+  //   1. shared globals (core_globals: constant-initialised, nothing to run)
+  //   2. camera rig
+  //   3. frame timer (frame_timer: constant-initialised, nothing to run)
+  //   4. picture loading, which first runs the log's (log: nothing to run)
+  //   5. links file
+  //   6. shape table, which first runs the picture element's, which first runs the progress bar's
+  //   7. fade queue
+  //   8. sparks
+  //   9. touch menus
+  //  10. on-screen buttons
+  //  11. pools
+  //  12. display sets (creates the set list and the empty root set)
+  return 0;
+}
+
+int StartCore() {
+  // The wall clock, not the millisecond clock: a monotonic clock starts near the same value every
+  // run, which would replay the same "random" show.
+  platform::SeedRnd(platform::WallClockMilliSecs());
+  OpenLogFile();
+  UpdateFrameDelta();
+  return 0;
+}
+
+int StopCore() {
+  CloseLogFile();
+  return 0;
+}

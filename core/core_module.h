@@ -1,0 +1,11 @@
+// The core's start-up and end: the initialisation of its files, then the log and the frame timer.
+#pragma once
+
+// Initialises every file of the core, once (later calls return at once). The front end calls it after
+// the engine's and the display module's initialisers. Returns 0.
+int InitCoreModule();
+// Seeds the random generator from the wall clock, opens the log file and resets the frame timer.
+// Returns 0.
+int StartCore();
+// Closes the log file: the last thing either program does. Returns 0.
+int StopCore();

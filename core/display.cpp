@@ -1,0 +1,136 @@
+// Monitor enumeration and queries over the platform's display provider.
+#include "core/display.h"
+
+#include <cstdint>
+
+#include "platform/displays.h"
+
+std::list<std::shared_ptr<TDisplay>> DisplayList;
+
+namespace {
+
+const TDisplay* FindDisplay(int n) {
+  for (const std::shared_ptr<TDisplay>& display : DisplayList) {
+    if (static_cast<int64_t>(display->id) == static_cast<int64_t>(n) + 1) return display.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int InitDisplayModule() {
+  static bool initialised = false;
+  if (initialised) return 0;
+  initialised = true;
+  for (const platform::MonitorInfo& monitor : platform::Displays().Monitors()) {
+    TRect rect;
+    rect.rLeft = monitor.left;
+    rect.rTop = monitor.top;
+    rect.rRight = monitor.right;
+    rect.rBottom = monitor.bottom;
+    if (!AddDisplay(monitor.handle, rect)) break;
+  }
+  return 0;
+}
+
+bool AddDisplay(int handle, const TRect& rect) {
+  auto display = std::make_shared<TDisplay>();
+  DisplayList.push_back(display);
+  display->id = static_cast<int>(DisplayList.size());
+  display->handle = handle;
+  display->x = rect.rLeft;
+  display->y = rect.rTop;
+  display->width = rect.rRight - rect.rLeft;
+  display->height = rect.rBottom - rect.rTop;
+  return true;
+}
+
+int DisplayMetrics(int& width, int& height, int& depth, int& hertz, int n) {
+  platform::DisplayProvider& provider = platform::Displays();
+  int desktopDepth = 0, desktopHertz = 0;
+  if (!provider.DesktopMode(desktopDepth, desktopHertz)) return -1;
+  depth = desktopDepth;
+  hertz = desktopHertz;
+  if (n == -1) {
+    int virtualWidth = 0, virtualHeight = 0;
+    if (provider.VirtualScreenSize(virtualWidth, virtualHeight)) {
+      width = virtualWidth;
+      height = virtualHeight;
+    }
+  } else if (const TDisplay* display = FindDisplay(n)) {
+    width = display->width;
+    height = display->height;
+  }
+  return 0;
+}
+
+int DisplayWidth(int n) {
+  int width = 0, height = 0, depth = 0, hertz = 0;
+  DisplayMetrics(width, height, depth, hertz, n);
+  return width;
+}
+
+int DisplayHeight(int n) {
+  int width = 0, height = 0, depth = 0, hertz = 0;
+  DisplayMetrics(width, height, depth, hertz, n);
+  return height;
+}
+
+int DisplayDepth(int n) {
+  int width = 0, height = 0, depth = 0, hertz = 0;
+  DisplayMetrics(width, height, depth, hertz, n);
+  return depth;
+}
+
+int DisplayHertz(int n) {
+  int width = 0, height = 0, depth = 0, hertz = 0;
+  DisplayMetrics(width, height, depth, hertz, n);
+  return hertz;
+}
+
+int DisplayX(int n) {
+  const TDisplay* display = FindDisplay(n < 0 ? 0 : n);
+  return display ? display->x : 0;
+}
+
+int DisplayY(int n) {
+  const TDisplay* display = FindDisplay(n < 0 ? 0 : n);
+  return display ? display->y : 0;
+}
+
+int CountDisplays() { return platform::Displays().MonitorCount(); }
+
+std::string DesktopWallpaper() { return ""; }
+
+int GreatestCommonDivisor(int a, int b) {
+  // Magnitudes in 64 bits, so that INT_MIN has one; the result fits in an int except for
+  // gcd(INT_MIN, 0) and gcd(INT_MIN, INT_MIN), which are clamped.
+  int64_t x = a < 0 ? -static_cast<int64_t>(a) : a;
+  int64_t y = b < 0 ? -static_cast<int64_t>(b) : b;
+  while (y != 0) {
+    const int64_t rest = x % y;
+    x = y;
+    y = rest;
+  }
+  return x > INT32_MAX ? INT32_MAX : static_cast<int>(x);
+}
+
+std::string DisplayAspect(int n) {
+  const int width = DisplayWidth(n);
+  const int height = DisplayHeight(n);
+  // Without both sides there is no ratio; dividing by a zero divisor is what must not happen.
+  if (width == 0 || height == 0) return "0:0";
+  const int divisor = GreatestCommonDivisor(width, height);
+  const std::string aspect = std::to_string(width / divisor) + ":" + std::to_string(height / divisor);
+  return aspect == "8:5" ? "16:10" : aspect;
+}
+
+int CursorX() {
+  int x = 0, y = 0;
+  return platform::Displays().CursorPosition(x, y) ? x : 0;
+}
+
+int CursorY() {
+  int x = 0, y = 0;
+  return platform::Displays().CursorPosition(x, y) ? y : 0;
+}
