@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -31,7 +31,20 @@ void DebugLog(const std::string& line) {
   if (DebugHook()) DebugHook()(line);
 }
 
+// Set while a decode runs, so that FreeImage's messages can mark it as failed.
+struct DecodeWatch;
+DecodeWatch* current_decode = nullptr;
+
+struct DecodeWatch {
+  bool premature_end = false;
+  DecodeWatch() { current_decode = this; }
+  ~DecodeWatch() { current_decode = nullptr; }
+  DecodeWatch(const DecodeWatch&) = delete;
+  DecodeWatch& operator=(const DecodeWatch&) = delete;
+};
+
 void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message) {
+  if (current_decode && message && std::strstr(message, "Premature end")) current_decode->premature_end = true;
   const char* name = format == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(format);
   DebugLog(std::string("FreeImage") + (name ? std::string(" (") + name + ")" : std::string()) + ": " +
            (message ? message : ""));
@@ -45,6 +58,54 @@ void EnsureFreeImage() {
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(FreeImageMessage);
   });
+}
+
+// FreeImage reads through this instead of its own memory stream, so that a short read (the codec
+// wanted bytes past the end of the file) is noticed.
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+  bool short_read = false;
+  void Restart() {
+    position = 0;
+    short_read = false;
+  }
+};
+
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned item_size, unsigned count, fi_handle handle) {
+  auto* reader = static_cast<MemoryReader*>(handle);
+  size_t wanted = static_cast<size_t>(item_size) * count;
+  size_t available = reader->position < reader->size ? reader->size - reader->position : 0;
+  if (wanted > available) reader->short_read = true;
+  size_t given = std::min(wanted, available);
+  if (given > 0) std::memcpy(buffer, reader->data + reader->position, given);
+  reader->position += given;
+  return item_size == 0 ? 0 : static_cast<unsigned>(given / item_size);
+}
+
+unsigned DLL_CALLCONV WriteProc(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
+  auto* reader = static_cast<MemoryReader*>(handle);
+  int64_t base = origin == SEEK_SET ? 0
+                 : origin == SEEK_CUR ? static_cast<int64_t>(reader->position)
+                                      : static_cast<int64_t>(reader->size);
+  int64_t target = base + offset;
+  if (target < 0) return -1;
+  reader->position = static_cast<size_t>(target);  // past the end is allowed, as with fseek
+  return 0;
+}
+
+long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(static_cast<MemoryReader*>(handle)->position); }
+
+FreeImageIO ReaderIO() {
+  FreeImageIO io{};
+  io.read_proc = ReadProc;
+  io.write_proc = WriteProc;
+  io.seek_proc = SeekProc;
+  io.tell_proc = TellProc;
+  return io;
 }
 
 bool SizeAllowed(int64_t width, int64_t height, int bytes_per_pixel) {
@@ -242,26 +303,30 @@ PixmapRef Pixmap::MaskColour(uint8_t red, uint8_t green, uint8_t blue) const {
 
 FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size) {
   EnsureFreeImage();
-  if (!bytes || size == 0 || size > std::numeric_limits<DWORD>::max()) return nullptr;
-  // FreeImage only reads from the memory handle; its API just is not const-correct.
-  FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(size));
-  if (!memory) return nullptr;
-  FIBITMAP* bitmap = nullptr;
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
-  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)) {
-    bool size_ok = true;
-    // Read the header alone first where the codec can, so an absurd size is refused before any
-    // pixel buffer is allocated.
-    if (FreeImage_FIFSupportsNoPixels(format)) {
-      FIBITMAP* header = FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS);
-      size_ok = header && SizeAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header), 4);
-      if (header) FreeImage_Unload(header);
-      FreeImage_SeekMemory(memory, 0, SEEK_SET);
-    }
-    if (size_ok) bitmap = FreeImage_LoadFromMemory(format, memory, 0);
+  if (!bytes || size == 0) return nullptr;
+  MemoryReader reader{bytes, size};
+  FreeImageIO io = ReaderIO();
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
+
+  // Read the header alone first where the codec can, so an absurd size is refused before any pixel
+  // buffer is allocated.
+  if (FreeImage_FIFSupportsNoPixels(format)) {
+    reader.Restart();
+    FIBITMAP* header = FreeImage_LoadFromHandle(format, &io, &reader, FIF_LOAD_NOPIXELS);
+    bool size_ok = header && SizeAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header), 4);
+    if (header) FreeImage_Unload(header);
+    if (!size_ok) return nullptr;
   }
-  FreeImage_CloseMemory(memory);
-  if (bitmap && (!FreeImage_HasPixels(bitmap) || !SizeAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), 4))) {
+
+  reader.Restart();
+  DecodeWatch watch;
+  FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, &reader, 0);
+  // libjpeg fills a cut-off picture with grey and only warns, and the BMP codec ignores a short
+  // read of its pixel block; both mean the file is truncated, which we refuse like any broken file.
+  bool truncated = watch.premature_end || (format == FIF_BMP && reader.short_read);
+  if (bitmap && (truncated || !FreeImage_HasPixels(bitmap) ||
+                 !SizeAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), 4))) {
     FreeImage_Unload(bitmap);
     bitmap = nullptr;
   }
