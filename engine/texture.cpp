@@ -14,8 +14,14 @@
 
 namespace {
 
-// Debug-log hook for texture lookups; the delivered programs keep it silent.
-void DebugLog(const std::string& /*line*/) {}
+std::function<void(const std::string&)>& DebugHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void DebugLog(const std::string& line) {
+  if (DebugHook()) DebugHook()(line);
+}
 
 // Strip order and upload targets of the six cube faces.
 constexpr GLenum kCubeFaceTargets[6] = {
@@ -91,6 +97,10 @@ bool DecodeSource(CacheLookup& lookup) {
 }
 
 }  // namespace
+
+void TTexture::SetDebugHook(std::function<void(const std::string&)> hook) {
+  DebugHook() = std::move(hook);
+}
 
 // ---- construction ----
 

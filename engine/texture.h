@@ -2,6 +2,7 @@
 // cache and the load-flag filters.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,10 @@ class TTexture : public std::enable_shared_from_this<TTexture> {
   static int Pow2Size(int n);
   // A new RGBA copy whose alpha is the mean of red, green and blue.
   static platform::PixmapRef ApplyAlpha(const platform::PixmapRef& pixmap);
+
+  // Where lookup and decode failures are reported, one line each ("ERROR: Cannot find texture: "
+  // + bare name). The programs leave it empty and stay quiet; tests and debugging set it.
+  static void SetDebugHook(std::function<void(const std::string&)> hook);
 
   // Building blocks shared with textures made from pixmaps in memory:
   // RGBA conversion, alpha from colour (flag 2, when the source has no alpha) and black masking

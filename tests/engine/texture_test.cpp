@@ -515,6 +515,13 @@ TEST_F(TextureTest, MissingCorruptAndFolderFilesGiveNullAndLeaveNoEntry) {
   }
   std::ofstream("empty.png").close();
   fs::create_directory("folder.png");
+  std::vector<std::string> lines;
+  TTexture::SetDebugHook([&lines](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(TTexture::LoadTexture("some/folder/missing.png", 1), nullptr);
+  TTexture::SetDebugHook(nullptr);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "ERROR: Cannot find texture: missing.png");
+
   for (const char* name : {"missing.png", "corrupt.png", "empty.png", "folder.png"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(TTexture::LoadTexture(name, 1), nullptr);
