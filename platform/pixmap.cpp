@@ -33,7 +33,7 @@ void DebugLog(const std::string& line) {
 
 // Set while a decode runs, so that FreeImage's messages can mark it as failed.
 struct DecodeWatch;
-DecodeWatch* current_decode = nullptr;
+thread_local DecodeWatch* current_decode = nullptr;  // FreeImage reports on the decoding thread
 
 struct DecodeWatch {
   bool premature_end = false;
