@@ -16,9 +16,9 @@ FileKind FileType(const std::string& path);  // "incbin::" paths report File whe
 int64_t FileSize(const std::string& path);   // bytes; 0 when missing or a folder
 // Entry names of a folder (not "." or ".."), sorted by byte order; empty when it is not a folder.
 std::vector<std::string> ListFolder(const std::string& path);
-bool DeleteFile(const std::string& path);
-bool CreateFolder(const std::string& path);
-std::string CurrentFolder();
+bool DeleteFile(const std::string& path);    // files only; false for folders, missing and embedded files
+bool CreateFolder(const std::string& path);  // one level; true when the folder exists afterwards
+std::string CurrentFolder();                 // "/" separators, no trailing "/"
 bool ChangeFolder(const std::string& path);
 // "a/b/c.png" -> "c.png" (both "/" and "\" separate folders).
 std::string StripFolder(const std::string& path);

@@ -3,7 +3,6 @@
 #include "platform/pixmap.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
