@@ -1,0 +1,197 @@
+// Tests of the log line, the log file's name, first line and 8-bit text, and the missing "Logs/" case.
+#include "core/log.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/object_memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2009-05-14 13:45:10.250 UTC.
+constexpr int64_t kMay14th2009 = 1242308710250;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Splits at CR LF; every line must end in one.
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "unterminated last line: " << bytes.substr(start);
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Runs each test in a fresh temporary folder (the log goes to "Logs/" of the current folder) with
+// the wall clock pinned in UTC, and goes back afterwards.
+class LogFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    platform::SetWallClockSource([] { return kMay14th2009; });
+    home_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("qv_log_test_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    CloseLogFile();
+    platform::SetWallClockSource(nullptr);
+    fs::current_path(home_);
+    fs::remove_all(folder_);
+  }
+
+  fs::path home_, folder_;
+  const std::string expectedName_ = "Logs/2009-05-14 13-45-10.txt";
+};
+
+const std::regex kFileLine(R"(\d\d [A-Z][a-z][a-z] \d{4} \d\d:\d\d:\d\d (-?\d+)kB ::: (.*))");
+const std::regex kConsoleLine(R"((-?\d+)kB ::: (.*)\n)");
+
+TEST_F(LogFolder, FileIsNamedByDateAndTimeAndStartsWithTheRevisionLine) {
+  fs::create_directory("Logs");
+  OpenLogFile();
+  ASSERT_NE(LogStream, nullptr);
+  WriteLogLine("killing sets");
+  CloseLogFile();
+
+  std::vector<fs::path> files(fs::directory_iterator("Logs"), fs::directory_iterator());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string(), "2009-05-14 13-45-10.txt");
+
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(expectedName_));
+  ASSERT_EQ(lines.size(), 2u);
+  const struct {
+    const std::string& line;
+    const char* message;
+  } expected[] = {{lines[0], "Rev Num: 1.00000000"}, {lines[1], "killing sets"}};
+  for (const auto& e : expected) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(e.line, match, kFileLine)) << e.line;
+    EXPECT_EQ(match[2].str(), e.message);
+    EXPECT_EQ(e.line.substr(0, 21), "14 May 2009 13:45:10 ");
+  }
+}
+
+TEST_F(LogFolder, ConsoleLineGivesObjectMemoryInKilobytes) {
+  ::testing::internal::CaptureStdout();
+  const int64_t before = platform::AllocatedObjectBytes() / 1024;
+  WriteLogLine("Touched sunset.jpg");
+  const int64_t after = platform::AllocatedObjectBytes() / 1024;
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(console, match, kConsoleLine)) << console;
+  EXPECT_EQ(match[2].str(), "Touched sunset.jpg");
+  const int64_t kilobytes = std::stoll(match[1].str());
+  EXPECT_GE(kilobytes, std::min(before, after) - 1);
+  EXPECT_LE(kilobytes, std::max(before, after) + 1);
+}
+
+TEST_F(LogFolder, EachLineReachesTheFileBeforeTheNextOne) {
+  fs::create_directory("Logs");
+  OpenLogFile();
+  const size_t afterOpen = ReadBytes(expectedName_).size();
+  EXPECT_GT(afterOpen, 0u);
+  WriteLogLine("failed to create element");
+  const std::string bytes = ReadBytes(expectedName_);  // still open
+  EXPECT_GT(bytes.size(), afterOpen);
+  EXPECT_NE(bytes.find("kB ::: failed to create element\r\n"), std::string::npos);
+}
+
+TEST_F(LogFolder, WithoutLogsFolderOnlyTheConsoleIsWritten) {
+  ::testing::internal::CaptureStdout();
+  OpenLogFile();
+  WriteLogLine("killing pools");
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LogStream, nullptr);
+  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_TRUE(std::regex_match(console, std::regex(R"(-?\d+kB ::: Rev Num: 1\.00000000\n-?\d+kB ::: killing pools\n)")))
+      << console;
+}
+
+TEST_F(LogFolder, ASecondStartInTheSameSecondReplacesTheFile) {
+  fs::create_directory("Logs");
+  OpenLogFile();
+  WriteLogLine("first run");
+  CloseLogFile();
+  OpenLogFile();
+  CloseLogFile();
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(expectedName_));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Rev Num: 1.00000000"), std::string::npos);
+}
+
+TEST_F(LogFolder, NothingReachesTheFileAfterItIsClosed) {
+  fs::create_directory("Logs");
+  OpenLogFile();
+  CloseLogFile();
+  EXPECT_EQ(LogStream, nullptr);
+  WriteLogLine("after the end");
+  EXPECT_EQ(ReadBytes(expectedName_).find("after the end"), std::string::npos);
+}
+
+TEST_F(LogFolder, WideCharactersAndLineBreaksKeepOneLinePerMessage) {
+  fs::create_directory("Logs");
+  OpenLogFile();
+  WriteLogLine("Touched caf\xC3\xA9 \xC4\x8A" "a\nb");  // é, then U+010A whose low byte is LF
+  CloseLogFile();
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(expectedName_));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(lines[1].find("kB ::: ")), "kB ::: Touched caf\xE9 ?a?b");
+}
+
+TEST(LogFileText, ReducesEachCharacterToItsLowByteWithoutControlBytes) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"ascii", "killing sets", "killing sets"},
+      {"latin-1 letter", "caf\xC3\xA9", "caf\xE9"},
+      {"euro sign U+20AC", "\xE2\x82\xAC", "\xAC"},
+      {"U+0141 keeps its low byte", "\xC5\x81", "\x41"},
+      {"U+010A would be LF", "\xC4\x8A", "?"},
+      {"U+010D would be CR", "\xC4\x8D", "?"},
+      {"U+0100 would be NUL", "\xC4\x80", "?"},
+      {"U+1F600 would be NUL", "\xF0\x9F\x98\x80", "?"},
+      {"own line feed", "a\nb", "a?b"},
+      {"own carriage return", "a\rb", "a?b"},
+      {"own NUL", std::string("a\0b", 3), "a?b"},
+      {"tab kept", "a\tb", "a\tb"},
+      {"stray continuation byte", "\x80", "\x80"},
+      {"invalid lead byte", "x\xFFy", "x\xFFy"},
+      {"cut-off sequence", "\xE2\x82", "\xE2\x82"},
+      {"overlong LF", "\xC0\x8A", "\xC0\x8A"},
+      {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogFileText(c.text), c.expected) << c.name;
+}
+
+}  // namespace
