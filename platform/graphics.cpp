@@ -40,6 +40,11 @@ GraphicsState& State() {
   return state;
 }
 
+int& AccumBits() {
+  static int bits = 16;
+  return bits;
+}
+
 std::string& TitleText() {
   static std::string title = "Quillvane";
   return title;
@@ -61,7 +66,7 @@ void SetAttributes(int flags, bool withAccum) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (flags & kGraphicsBackBuffer) ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, (flags & kGraphicsDepthBuffer) ? 16 : 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, (flags & kGraphicsStencilBuffer) ? 8 : 0);
-  const int accumBits = withAccum ? 16 : 0;
+  const int accumBits = withAccum ? AccumBits() : 0;
   SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumBits);
   SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumBits);
   SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumBits);
@@ -149,6 +154,8 @@ FramePacer::Clock::duration FramePacer::WaitBeforeFlip(Clock::time_point now) {
   lastFlip_ = due;
   return due - now;
 }
+
+void SetGraphicsAccumBits(int bitsPerChannel) { AccumBits() = std::clamp(bitsPerChannel, 1, 64); }
 
 bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags) {
   GraphicsState& state = State();

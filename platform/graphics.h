@@ -19,6 +19,10 @@ inline constexpr int kGraphicsDepthBuffer = 8;
 inline constexpr int kGraphicsStencilBuffer = 16;
 inline constexpr int kGraphicsAccumBuffer = 32;
 
+// Bits per channel of the accumulation buffer that OpenGraphics asks for (16 unless set); the next
+// open uses them.
+void SetGraphicsAccumBits(int bitsPerChannel);
+
 // Refresh rate used when the system reports (or the caller gives) 0 Hz.
 inline constexpr int kDefaultRefreshHz = 60;
 
