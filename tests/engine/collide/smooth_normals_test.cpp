@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/surface.h"
+
 namespace {
 
 struct Vec3 {
@@ -201,6 +203,24 @@ TEST(SmoothNormals, WritesOnlyTheGivenVertexCount) {
   SmoothNormals(1, 3, mesh.corners.data(), mesh.coordinates.data(), normals.data());
   EXPECT_FLOAT_EQ(normals[8], 1.0f);
   for (int k = 9; k < 12; ++k) EXPECT_EQ(normals[k], -7.0f);
+}
+
+TEST(SmoothNormals, OnASurfaceGiveTheSceneFaceNormal) {
+  // A surface stores z negated and corners reversed; the normals come out in the same layout, so
+  // read back through the accessors they match the scene-space face normal of the triangle.
+  TSurface surface;
+  surface.AddVertex(0, 0, 0, 0, 0, 0);
+  surface.AddVertex(1, 0, 2, 0, 0, 0);
+  surface.AddVertex(0, 3, 1, 0, 0, 0);
+  surface.AddTriangle(0, 1, 2);
+  SmoothNormals(surface.CountTriangles(), surface.CountVertices(), surface.tris.data(), surface.vert_coords.data(),
+                surface.vert_norm.data());
+  const Vec3 face = Normalised({surface.TriangleNX(0), surface.TriangleNY(0), surface.TriangleNZ(0)});
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_NEAR(surface.VertexNX(v), face.x, 1e-5f);
+    EXPECT_NEAR(surface.VertexNY(v), face.y, 1e-5f);
+    EXPECT_NEAR(surface.VertexNZ(v), face.z, 1e-5f);
+  }
 }
 
 TEST(TriangleCorner, ReadsStoredCornersInReverse) {
