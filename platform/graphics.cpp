@@ -218,8 +218,9 @@ bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags) {
     CloseGraphics();
     return false;
   }
-  while (glGetError() != GL_NO_ERROR) {
-    // GLEW's probing can leave an error behind; nobody should inherit it.
+  // GLEW's probing can leave errors behind; nobody should inherit them. Bounded, as a lost context
+  // may report an error at every call.
+  for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
   }
 
   SDL_GL_GetDrawableSize(state.window, &state.width, &state.height);

@@ -30,7 +30,8 @@ inline constexpr int kDefaultRefreshHz = 60;
 // colour depth (falling back to a window when full screen cannot be had). A refresh of 0 counts as 60.
 // An accumulation buffer that the display cannot give is dropped with a log line, not a failure.
 // Opening while open closes the old window first. After a successful open the context is current,
-// GLEW is initialised and the 2D drawing state (see draw2d.h) is in force. False, with a log line,
+// GLEW is initialised, the 2D drawing state (see draw2d.h) is in force and the input state starts
+// afresh (no pending hits, no close request). False, with a log line,
 // when nothing could be opened; absurd sizes are refused.
 bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags);
 // Closes the window and its context. Every GL name made in it dies with it. Harmless when closed.
