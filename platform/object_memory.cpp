@@ -2,6 +2,7 @@
 #include "platform/object_memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -17,8 +18,16 @@ namespace {
 // Constant-initialised, so allocations made during static initialisation are counted too.
 std::atomic<int64_t> g_object_bytes{0};
 
+// No object can be larger than the address space's signed half; such a request fails at once
+// instead of reaching malloc (which AddressSanitizer would abort on).
+bool Impossible(std::size_t size) { return size > static_cast<std::size_t>(PTRDIFF_MAX); }
+
 void* Allocate(std::size_t size, bool nothrow) {
   if (size == 0) size = 1;  // every new gives a distinct pointer
+  if (Impossible(size)) {
+    if (nothrow) return nullptr;
+    throw std::bad_alloc();
+  }
   for (;;) {
     void* block = std::malloc(size);
     if (block) {
@@ -38,6 +47,10 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment, bool nothrow
   std::size_t align = static_cast<std::size_t>(alignment);
   if (align < sizeof(void*)) align = sizeof(void*);
   if (size == 0) size = 1;
+  if (Impossible(size)) {
+    if (nothrow) return nullptr;
+    throw std::bad_alloc();
+  }
   for (;;) {
     void* block = nullptr;
     if (posix_memalign(&block, align, size) == 0 && block) {

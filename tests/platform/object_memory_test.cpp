@@ -102,7 +102,8 @@ TEST(ObjectMemory, SharedObjectsCountUntilTheLastReferenceGoes) {
 
 TEST(ObjectMemory, FailedHugeAllocationThrowsOrGivesNullWithoutCounting) {
   const int64_t before = platform::AllocatedObjectBytes();
-  const size_t absurd = SIZE_MAX / 2;
+  volatile size_t hidden = SIZE_MAX / 2 + 1;  // kept from the compiler, which warns on a constant
+  const size_t absurd = hidden;
   EXPECT_EQ(::operator new(absurd, std::nothrow), nullptr);
   EXPECT_THROW(static_cast<void>(::operator new(absurd)), std::bad_alloc);
   EXPECT_EQ(platform::AllocatedObjectBytes(), before);
