@@ -74,8 +74,9 @@ int WriteLogLine(const std::string& message) {
   std::fwrite(console.data(), 1, console.size(), stdout);
   if (LogStream) {
     // The memory is read again: building the console line may have moved it.
-    const std::string line = FormatDate("%d %b %Y") + " " + FormatDate("%H:%M:%S") + " " +
-                             ObjectKilobytes() + "kB ::: " + message;
+    // Date and time from one reading of the clock, so a line written at midnight cannot pair
+    // yesterday's date with today's time.
+    const std::string line = FormatDate("%d %b %Y %H:%M:%S") + " " + ObjectKilobytes() + "kB ::: " + message;
     LogStream->WriteLine(LogFileText(line));
     LogStream->Flush();
   }
@@ -83,11 +84,11 @@ int WriteLogLine(const std::string& message) {
 }
 
 int OpenLogFile() {
-  std::string time = FormatDate("%H:%M:%S");
-  for (char& c : time) {
+  std::string stamp = FormatDate("%Y-%m-%d %H:%M:%S");  // one reading, as in WriteLogLine
+  for (char& c : stamp) {
     if (c == ':') c = '-';
   }
-  const std::string name = "Logs/" + FormatDate("%Y-%m-%d") + " " + time + ".txt";
+  const std::string name = "Logs/" + stamp + ".txt";
   LogStream.reset();  // a second open within the same second truncates the same file
   LogStream = platform::TextWriter::Create(name);
   WriteLogLine("Rev Num: 1.00000000");

@@ -166,6 +166,32 @@ TEST_F(LogFolder, WideCharactersAndLineBreaksKeepOneLinePerMessage) {
   EXPECT_EQ(lines[1].substr(lines[1].find("kB ::: ")), "kB ::: Touched caf\xE9 ?a?b");
 }
 
+TEST_F(LogFolder, DateAndTimeComeFromOneReadingAtMidnight) {
+  fs::create_directory("Logs");
+  // Every reading of the wall clock is 1 ms later, starting 1 ms before midnight.
+  int64_t now = 1242345599999;  // 2009-05-14 23:59:59.999 UTC
+  platform::SetWallClockSource([&now] { return now++; });
+  for (int line = 0; line < 3; ++line) {
+    now = 1242345599999;
+    if (line == 0) {
+      OpenLogFile();
+    } else {
+      WriteLogLine("tick");
+    }
+  }
+  CloseLogFile();
+  std::vector<fs::path> files(fs::directory_iterator("Logs"), fs::directory_iterator());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  EXPECT_TRUE(name == "2009-05-14 23-59-59.txt" || name == "2009-05-15 00-00-00.txt") << name;
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(files[0]));
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    const std::string stamp = line.substr(0, 20);
+    EXPECT_TRUE(stamp == "14 May 2009 23:59:59" || stamp == "15 May 2009 00:00:00") << line;
+  }
+}
+
 TEST(LogFileText, ReducesEachCharacterToItsLowByteWithoutControlBytes) {
   const struct {
     const char* name;
