@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/entity.h"
 #include "engine/texture.h"
 
 std::shared_ptr<TBrush> TBrush::Copy() const { return std::make_shared<TBrush>(*this); }
@@ -66,6 +67,11 @@ int TBrush::BrushBlend(int mode) {
 int TBrush::BrushFX(int bits) {
   fx = bits;
   return 0;
+}
+
+std::shared_ptr<TBrush> TBrush::GetEntityBrush(const TEntity* entity) {
+  if (!entity) return nullptr;
+  return entity->brush.Copy();
 }
 
 int TBrush::CompareBrushes(const TBrush* a, const TBrush* b) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_state.h"
+#include "engine/pivot.h"
 #include "engine/texture.h"
 
 namespace {
@@ -211,6 +212,34 @@ TEST(Brush, CompareBrushesWithNullsAndSharedTextures) {
   EXPECT_EQ(TBrush::CompareBrushes(&a, &b), 1);
   b.BrushTexture(TextureWithFrames(3), 0, 2);
   EXPECT_EQ(TBrush::CompareBrushes(&a, &b), 0);
+}
+
+TEST(Brush, GetEntityBrushHandsOutAFreshCopy) {
+  InitEngineModule();
+  std::shared_ptr<TPivot> pivot = TPivot::CreatePivot(nullptr);
+  auto texture = TextureWithFrames(2);
+  pivot->EntityColor(255, 0, 0);
+  pivot->EntityTexture(texture, 1, 2);
+
+  std::shared_ptr<TBrush> first = TBrush::GetEntityBrush(pivot.get());
+  std::shared_ptr<TBrush> second = TBrush::GetEntityBrush(pivot.get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.get(), &pivot->brush);
+  EXPECT_EQ(first->red, 1.0f);
+  EXPECT_EQ(first->green, 0.0f);
+  EXPECT_EQ(first->tex[2], texture);
+  EXPECT_EQ(first->tex_frame, 1);
+  EXPECT_EQ(TBrush::CompareBrushes(first.get(), &pivot->brush), 1);
+
+  first->BrushColor(0, 0, 255);
+  first->BrushTexture(nullptr, 0, 2);
+  EXPECT_EQ(pivot->brush.red, 1.0f);
+  EXPECT_EQ(pivot->brush.tex[2], texture);
+
+  EXPECT_EQ(TBrush::GetEntityBrush(nullptr), nullptr);
+  pivot->FreeEntity();
 }
 
 TEST(Brush, LoadBrushOfAMissingFileHasAnEmptyLayer) {
