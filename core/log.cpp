@@ -73,9 +73,9 @@ int WriteLogLine(const std::string& message) {
   const std::string console = ObjectKilobytes() + "kB ::: " + message + "\n";
   std::fwrite(console.data(), 1, console.size(), stdout);
   if (LogStream) {
-    // The memory is read again: building the console line may have moved it.
-    // Date and time from one reading of the clock, so a line written at midnight cannot pair
-    // yesterday's date with today's time.
+    // The memory is read again, as building the console line may have moved it. Date and time come
+    // from one reading of the clock, so a line written at midnight cannot pair yesterday's date with
+    // today's time.
     const std::string line = FormatDate("%d %b %Y %H:%M:%S") + " " + ObjectKilobytes() + "kB ::: " + message;
     LogStream->WriteLine(LogFileText(line));
     LogStream->Flush();
