@@ -30,5 +30,9 @@ function(qv_add_test_folder dir)
     add_test(NAME "${dir}/${stem}" COMMAND ${target})
     set_tests_properties("${dir}/${stem}" PROPERTIES TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    if(QV_SANITIZE)
+      set_tests_properties("${dir}/${stem}" PROPERTIES ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    endif()
   endforeach()
 endfunction()
