@@ -85,15 +85,19 @@ void DestroyWindow(GraphicsState& state) {
   }
 }
 
+enum class Attempt { Opened, Failed, WrongSize };
+
 // One attempt at a window and a current context with the given buffers. Cleans up after itself.
-bool TryOpen(GraphicsState& state, int width, int height, int refreshHz, int flags, bool withAccum,
-             bool fullScreen) {
+// Full screen that cannot have the asked size counts as failed: the engine draws, projects and picks
+// in the size it asked for.
+Attempt TryOpen(GraphicsState& state, int width, int height, int refreshHz, int flags, bool withAccum,
+                bool fullScreen) {
   SetAttributes(flags, withAccum);
   Uint32 windowFlags = SDL_WINDOW_OPENGL;
   if (fullScreen) windowFlags |= SDL_WINDOW_FULLSCREEN;
   state.window = SDL_CreateWindow(TitleText().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   width, height, windowFlags);
-  if (!state.window) return false;
+  if (!state.window) return Attempt::Failed;
   if (fullScreen) {
     SDL_DisplayMode wanted{};
     wanted.w = width;
@@ -108,9 +112,18 @@ bool TryOpen(GraphicsState& state, int width, int height, int refreshHz, int fla
   state.context = SDL_GL_CreateContext(state.window);
   if (!state.context || SDL_GL_MakeCurrent(state.window, state.context) != 0) {
     DestroyWindow(state);
-    return false;
+    return Attempt::Failed;
   }
-  return true;
+  if (fullScreen) {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(state.window, &drawableWidth, &drawableHeight);
+    if (drawableWidth != width || drawableHeight != height) {
+      DestroyWindow(state);
+      SDL_SetError("the display gave %d x %d", drawableWidth, drawableHeight);
+      return Attempt::WrongSize;
+    }
+  }
+  return Attempt::Opened;
 }
 
 bool StartGlew() {
@@ -190,12 +203,16 @@ bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags) {
     }
   }
   bool opened = false;
+  bool fullScreenSizeUnavailable = false;
   for (const auto& [accum, fullScreen] : attempts) {
-    if (TryOpen(state, width, height, refreshHz, flags, accum, fullScreen)) {
+    if (fullScreen && fullScreenSizeUnavailable) continue;
+    const Attempt result = TryOpen(state, width, height, refreshHz, flags, accum, fullScreen);
+    if (result == Attempt::Opened) {
       opened = true;
       state.fullScreen = fullScreen;
       break;
     }
+    if (result == Attempt::WrongSize) fullScreenSizeUnavailable = true;
     GraphicsLog(std::string("graphics attempt failed") + (accum ? " with accumulation buffer" : "") +
                 (fullScreen ? " in full screen" : " in a window") + ": " + SDL_GetError());
   }

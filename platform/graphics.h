@@ -27,12 +27,12 @@ void SetGraphicsAccumBits(int bitsPerChannel);
 inline constexpr int kDefaultRefreshHz = 60;
 
 // Opens the graphics: depth 0 is a window of width x height, any other depth is full screen at that
-// colour depth (falling back to a window when full screen cannot be had). A refresh of 0 counts as 60.
-// An accumulation buffer that the display cannot give is dropped with a log line, not a failure.
-// Opening while open closes the old window first. After a successful open the context is current,
-// GLEW is initialised, the 2D drawing state (see draw2d.h) is in force and the input state starts
-// afresh (no pending hits, no close request). False, with a log line,
-// when nothing could be opened; absurd sizes are refused.
+// colour depth, falling back to a window of the same size when full screen cannot have exactly that
+// size. A refresh of 0 counts as 60. An accumulation buffer that the display cannot give is dropped
+// with a log line, not a failure. Opening while open closes the old window first. After a successful
+// open the context is current, GLEW is initialised, the 2D drawing state (see draw2d.h) is in force
+// and the input state starts afresh (no pending hits, no close request). False, with a log line, when
+// nothing could be opened; absurd sizes are refused.
 bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags);
 // Closes the window and its context. Every GL name made in it dies with it. Harmless when closed.
 void CloseGraphics();

@@ -223,7 +223,12 @@ TEST_F(GraphicsSession, FullScreenRequestOpensEvenWhereFullScreenCannotBeHad) {
   if (!GraphicsFullScreen()) {
     EXPECT_TRUE(Logged("full screen unavailable"));
   }
-  EXPECT_GT(GraphicsWidth(), 0);
+  // Whichever it became, it has the size asked for: the engine projects and picks in that size.
+  EXPECT_EQ(GraphicsWidth(), 320);
+  EXPECT_EQ(GraphicsHeight(), 240);
+  std::array<GLint, 4> viewport{};
+  glGetIntegerv(GL_VIEWPORT, viewport.data());
+  EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 320, 240}));
   EXPECT_STREQ(SDL_GetWindowTitle(GraphicsWindow()), "QV Test");
   SetAppTitle("QV Other");
   EXPECT_STREQ(SDL_GetWindowTitle(GraphicsWindow()), "QV Other");
