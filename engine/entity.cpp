@@ -132,16 +132,15 @@ int TEntity::EntityParent(TEntity* new_parent, int glob) {
   rx = -gpitch, ry = gyaw, rz = groll;
   sx = gsx, sy = gsy, sz = gsz;
 
-  if (new_parent == nullptr) {
+  if (new_parent != nullptr) AddParent(new_parent);
+  if (parent == nullptr) {
     UpdateMat(1);
+  } else if (glob == 1) {
+    PositionEntity(gx, gy, gz, 1);
+    RotateEntity(gpitch, gyaw, groll, 1);
+    ScaleEntity(gsx, gsy, gsz, 1);
+    return 0;  // the transform calls have refreshed the subtree
   } else {
-    AddParent(new_parent);
-    if (glob == 1) {
-      PositionEntity(gx, gy, gz, 1);
-      RotateEntity(gpitch, gyaw, groll, 1);
-      ScaleEntity(gsx, gsy, gsz, 1);
-      return 0;  // the transform calls have refreshed the subtree
-    }
     UpdateMat(0);
   }
   // The entity's matrix may have changed; its children must follow at once, not at its next move.

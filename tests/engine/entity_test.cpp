@@ -354,6 +354,11 @@ TEST_F(EntityHierarchy, EntitiesWithoutSharedOwnerStayOutOfLists) {
   EXPECT_FALSE(InList(pick_list, &loose));
   loose.PositionEntity(1, 2, 3, 0);
   ExpectGlobalPosition(loose, {1, 2, 3});
+  // Re-parenting cannot attach it either; it stays a root where it was.
+  parent->PositionEntity(10, 0, 0, 0);
+  loose.EntityParent(parent.get(), 0);
+  EXPECT_EQ(loose.GetParent(), nullptr);
+  ExpectGlobalPosition(loose, {1, 2, 3});
   loose.FreeEntity();
 }
 
