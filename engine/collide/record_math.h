@@ -21,6 +21,15 @@ inline bool IsFinite(const Vector& a) { return std::isfinite(a.x) && std::isfini
 // Unit vector of a, or false when a has no direction (zero, too small to scale, or not finite):
 // callers treat that as "no contact" rather than carry a NaN normal forward.
 inline bool Normalized(const Vector& a, Vector& unit) {
+  // Along one axis the unit is exactly +-1 there and the zeros stay as they are, which is what the
+  // division gives; box faces and their edges all take this path, without root or division, and it
+  // also holds where the squared length would overflow or underflow.
+  const bool on_x = a.x != 0.0f, on_y = a.y != 0.0f, on_z = a.z != 0.0f;
+  if (on_x + on_y + on_z == 1 && IsFinite(a)) {
+    unit = {on_x ? std::copysign(1.0f, a.x) : a.x, on_y ? std::copysign(1.0f, a.y) : a.y,
+            on_z ? std::copysign(1.0f, a.z) : a.z};
+    return true;
+  }
   const float length = Length(a);
   if (!(length > 0.0f) || !std::isfinite(length)) return false;
   unit = {a.x / length, a.y / length, a.z / length};
