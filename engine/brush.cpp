@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/entity.h"
+#include "engine/surface.h"
 #include "engine/texture.h"
 
 std::shared_ptr<TBrush> TBrush::Copy() const { return std::make_shared<TBrush>(*this); }
@@ -72,6 +73,11 @@ int TBrush::BrushFX(int bits) {
 std::shared_ptr<TBrush> TBrush::GetEntityBrush(const TEntity* entity) {
   if (!entity) return nullptr;
   return entity->brush.Copy();
+}
+
+std::shared_ptr<TBrush> TBrush::GetSurfaceBrush(const TSurface* surface) {
+  if (!surface) return nullptr;
+  return surface->brush.Copy();
 }
 
 int TBrush::CompareBrushes(const TBrush* a, const TBrush* b) {

@@ -8,6 +8,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/pivot.h"
+#include "engine/surface.h"
 #include "engine/texture.h"
 
 namespace {
@@ -240,6 +241,33 @@ TEST(Brush, GetEntityBrushHandsOutAFreshCopy) {
 
   EXPECT_EQ(TBrush::GetEntityBrush(nullptr), nullptr);
   pivot->FreeEntity();
+}
+
+TEST(Brush, SurfaceBrushIsAValueOfItsOwn) {
+  TSurface surface;
+  auto texture = TextureWithFrames(3);
+  std::shared_ptr<TBrush> paint = TBrush::CreateBrush(0, 255, 0);
+  paint->BrushTexture(texture, 2, 0);
+  surface.PaintSurface(paint.get());
+
+  // Changing the brush after painting leaves the surface alone; a shared texture is shared.
+  paint->BrushColor(255, 255, 255);
+  texture->TextureBlend(3);
+  std::shared_ptr<TBrush> first = TBrush::GetSurfaceBrush(&surface);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->red, 0.0f);
+  EXPECT_EQ(first->green, 1.0f);
+  EXPECT_EQ(first->tex[0], texture);
+  EXPECT_EQ(first->tex[0]->blend, 3);
+
+  // Every call hands out a new object, and changing it changes nothing else.
+  std::shared_ptr<TBrush> second = TBrush::GetSurfaceBrush(&surface);
+  EXPECT_NE(first, second);
+  first->BrushAlpha(0.25f);
+  EXPECT_EQ(surface.brush.alpha, 1.0f);
+  EXPECT_EQ(second->alpha, 1.0f);
+
+  EXPECT_EQ(TBrush::GetSurfaceBrush(nullptr), nullptr);
 }
 
 TEST(Brush, LoadBrushOfAMissingFileHasAnEmptyLayer) {
