@@ -40,10 +40,10 @@ int TEntity::AttachNewEntity(TEntity* p) {
   return 0;
 }
 
-void TEntity::CopyEntityInto(TEntity& copy, TEntity* p) {
-  // The subtree first, so the copy's children are in place before it is attached.
+void TEntity::CopyEntityInto(TEntity& copy, TEntity* p, bool render_fields) {
+  // Take the children before attaching: the new parent may be this entity or one of its own
+  // descendants, and the copy must not copy itself.
   const TList<TEntity> children = child_list;
-  for (const auto& child : children) child->CopyEntity(&copy);
 
   copy.AddParent(p);
   copy.EntityListAdd(entity_list);
@@ -55,13 +55,6 @@ void TEntity::CopyEntityInto(TEntity& copy, TEntity* p) {
     if (copy_owner) list->push_back(copy_owner);
   }
   if (pick_mode != 0 && copy_owner) pick_list.push_back(copy_owner);
-
-  if (copy.parent != nullptr) {
-    copy.mat.Overwrite(copy.parent->mat);
-  } else {
-    copy.mat.LoadIdentity();
-  }
-  copy.mat.Multiply(mat);
 
   copy.px = px, copy.py = py, copy.pz = pz;
   copy.sx = sx, copy.sy = sy, copy.sz = sz;
@@ -77,10 +70,34 @@ void TEntity::CopyEntityInto(TEntity& copy, TEntity* p) {
   copy.pick_mode = pick_mode;
   copy.obscurer = obscurer;
   copy.hide = 0;
+  if (render_fields) {
+    copy.auto_fade = auto_fade;
+    copy.fade_near = fade_near, copy.fade_far = fade_far;
+    copy.brush = brush;  // the same settings and texture references in a brush of its own
+    copy.anim = anim;
+    copy.anim_render = anim_render;
+    copy.anim_mode = anim_mode;
+    copy.anim_time = anim_time, copy.anim_speed = anim_speed;
+    copy.anim_seq = anim_seq, copy.anim_trans = anim_trans;
+    copy.anim_dir = anim_dir;
+    copy.anim_seqs_first = anim_seqs_first;
+    copy.anim_seqs_last = anim_seqs_last;
+    copy.no_seqs = no_seqs;
+    copy.anim_update = anim_update;
+  }
 
-  // The children were copied while the copy's matrix was still empty; give them matrices that
-  // follow the copy now that it has one.
-  UpdateChildren(&copy);
+  // The copy's placement comes from its own local values under its new parent: the source's
+  // global matrix already holds the source's parents, and multiplying it by the new parent's
+  // would apply a second parent chain.
+  if (copy.parent != nullptr) {
+    copy.mat.Overwrite(copy.parent->mat);
+    copy.UpdateMat(0);
+  } else {
+    copy.UpdateMat(1);
+  }
+
+  // Children last, so each one builds its matrix on the copy's finished one.
+  for (const auto& child : children) child->CopyEntity(&copy);
 }
 
 int TEntity::FreeEntity() {
