@@ -1,9 +1,8 @@
-// TMesh creation, instance copies, freeing, queries, bounds, blending and hierarchy collapsing.
+// TMesh creation, freeing, surfaces, queries, bounds and blending.
 #include "engine/mesh.h"
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/surface.h"
 #include "engine/texture.h"
@@ -26,40 +25,6 @@ std::shared_ptr<TMesh> TMesh::CreateMesh(TEntity* parent) {
   mesh->class_name = "Mesh";
   mesh->AttachNewEntity(parent);
   return mesh;
-}
-
-std::shared_ptr<TEntity> TMesh::CopyEntity(TEntity* parent) {
-  auto copy = std::make_shared<TMesh>();
-  copy->min_x = min_x, copy->min_y = min_y, copy->min_z = min_z;
-  copy->max_x = max_x, copy->max_y = max_y, copy->max_z = max_z;
-  copy->no_surfs = no_surfs;
-  copy->surf_list = surf_list;
-  copy->col_tree = col_tree;
-  copy->reset_bounds = reset_bounds;
-  for (const auto& animated : anim_surf_list) {
-    // Positions of its own (skinning writes them per instance); bone numbers and weights shared.
-    auto surface = std::make_shared<TSurface>();
-    surface->no_verts = animated->no_verts;
-    surface->vert_coords = animated->vert_coords;
-    surface->vert_bone1_no = animated->vert_bone1_no;
-    surface->vert_bone2_no = animated->vert_bone2_no;
-    surface->vert_bone3_no = animated->vert_bone3_no;
-    surface->vert_bone4_no = animated->vert_bone4_no;
-    surface->vert_weight1 = animated->vert_weight1;
-    surface->vert_weight2 = animated->vert_weight2;
-    surface->vert_weight3 = animated->vert_weight3;
-    surface->vert_weight4 = animated->vert_weight4;
-    surface->vert_array_size = animated->vert_array_size;
-    surface->tri_array_size = animated->tri_array_size;
-    surface->vmin = animated->vmin;
-    surface->vmax = animated->vmax;
-    surface->reset_vbo = TSurface::kResetAll;
-    copy->anim_surf_list.push_back(std::move(surface));
-  }
-  CopyEntityInto(*copy, parent, true);
-  int bone_count = 0;
-  CopyBonesList(copy.get(), copy->bones, bone_count);
-  return copy;
 }
 
 int TMesh::FreeEntity() {
@@ -92,12 +57,6 @@ int TMesh::BoundingSphereNew(float& x, float& y, float& z, float& radius) const 
     radius = std::fabs(c);
   }
   return 0;
-}
-
-std::shared_ptr<TMesh> TMesh::CopyMesh(TEntity* parent) {
-  std::shared_ptr<TMesh> mesh = CreateMesh(parent);
-  AddMesh(mesh.get());
-  return mesh;
 }
 
 TSurface* TMesh::CreateSurface(const TBrush* brush) {
@@ -143,10 +102,6 @@ int TMesh::CountTriangles() const {
   int count = 0;
   for (const auto& surface : CountedSurfaces()) count += surface->no_tris;
   return count;
-}
-
-void TMesh::MarkSurfaces(int bits) {
-  for (const auto& surface : *surf_list) surface->reset_vbo |= bits;
 }
 
 void TMesh::MarkGeometryChanged() {
@@ -236,35 +191,4 @@ int TMesh::SurfaceNeedsBlend(const TSurface* surface) const {
     ++index;
   }
   return 0;
-}
-
-int TMesh::CopyBonesList(const TEntity* entity, std::vector<std::shared_ptr<TBone>>& bone_list, int& count) {
-  if (entity == nullptr) return 0;
-  for (const auto& child : entity->child_list) {
-    // No entity kind is a bone yet: the bone class enters the list here when it exists.
-    CopyBonesList(child.get(), bone_list, count);
-  }
-  return 0;
-}
-
-std::shared_ptr<TMesh> TMesh::CollapseAnimMesh(std::shared_ptr<TMesh> target) {
-  if (!target) target = std::make_shared<TMesh>();
-  TransformMesh(mat);
-  AddMesh(target.get());
-  CollapseChildren(this, target.get());
-  return target;
-}
-
-TMesh* TMesh::CollapseChildren(const TEntity* entity, TMesh* target) {
-  if (entity == nullptr || target == nullptr) return target;
-  // A child list copy: adding a mesh to a target below it must not disturb the walk.
-  const TList<TEntity> children = entity->child_list;
-  for (const auto& child : children) {
-    if (auto* mesh = dynamic_cast<TMesh*>(child.get())) {
-      mesh->TransformMesh(mesh->mat);
-      mesh->AddMesh(target);
-    }
-    CollapseChildren(child.get(), target);
-  }
-  return target;
 }

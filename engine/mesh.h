@@ -98,8 +98,6 @@ class TMesh : public TEntity {
   static TMesh* CollapseChildren(const TEntity* entity, TMesh* target);
 
  private:
-  // Sets reset_vbo bits on every surface of the list.
-  void MarkSurfaces(int bits);
   void MarkGeometryChanged();  // bounds and collider
   // A snapshot of surfaces 1 .. CountSurfaces, safe to walk while the list grows.
   std::vector<std::shared_ptr<TSurface>> CountedSurfaces() const;
