@@ -73,11 +73,14 @@ class TCamera : public TEntity {
   static float ProjectedX() { return projected_x; }
   static float ProjectedY() { return projected_y; }
   static float ProjectedZ() { return projected_z; }
-  float EntityInView(const TEntity* entity) const;
+  // Brings a mesh's bounds up to date first, then EntityInFrustum.
+  float EntityInView(TEntity* entity) const;
   // Recomputes the planes from GL's current projection and model-view matrices.
   int ExtractFrustum();
   // 0 when the entity's bounding sphere is outside the frustum (or the camera has no usable
-  // view); otherwise the distance of its centre from the near plane plus its radius.
+  // view); otherwise the distance of its centre from the near plane plus its radius. The sphere
+  // is the global position and |cull_radius|; for a mesh, the centre of its cached bounds and
+  // |cull_radius| times the largest global scale by magnitude, so a mirrored mesh keeps its size.
   float EntityInFrustum(const TEntity* entity) const;
 
   // Accumulation-buffer projections: pixdx/pixdy shift the image by a fraction of a pixel,

@@ -2,6 +2,7 @@
 // projection, frustum planes and the sphere test used for culling.
 #include "engine/camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <GL/glew.h>
@@ -9,6 +10,7 @@
 
 #include "engine/degrees.h"
 #include "engine/global.h"
+#include "engine/mesh.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -188,14 +190,28 @@ int TCamera::ExtractFrustum() {
   return 0;
 }
 
-float TCamera::EntityInView(const TEntity* entity) const { return EntityInFrustum(entity); }
+float TCamera::EntityInView(TEntity* entity) const {
+  if (auto* mesh = dynamic_cast<TMesh*>(entity)) mesh->GetBounds();
+  return EntityInFrustum(entity);
+}
 
 float TCamera::EntityInFrustum(const TEntity* entity) const {
   if (entity == nullptr || view_ready == 0) return 0.0f;
-  const float cx = entity->EntityX(1);
-  const float cy = entity->EntityY(1);
-  const float cz = entity->EntityZ(1);
-  const float radius = std::fabs(entity->cull_radius);
+  float cx = entity->EntityX(1);
+  float cy = entity->EntityY(1);
+  float cz = entity->EntityZ(1);
+  float radius = std::fabs(entity->cull_radius);
+  if (const auto* mesh = dynamic_cast<const TMesh*>(entity)) {
+    TEntity::TFormPoint(mesh->min_x + (mesh->max_x - mesh->min_x) / 2.0f,
+                        mesh->min_y + (mesh->max_y - mesh->min_y) / 2.0f,
+                        mesh->min_z + (mesh->max_z - mesh->min_z) / 2.0f, mesh, nullptr);
+    cx = TEntity::TFormedX();
+    cy = TEntity::TFormedY();
+    cz = TEntity::TFormedZ();
+    // By magnitude: a negative scale mirrors the mesh without shrinking it.
+    radius *= std::max({std::fabs(mesh->EntityScaleX(1)), std::fabs(mesh->EntityScaleY(1)),
+                        std::fabs(mesh->EntityScaleZ(1))});
+  }
   if (!Finite(cx) || !Finite(cy) || !Finite(cz) || !Finite(radius)) return 0.0f;
 
   float d = 0.0f;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/global.h"
+#include "engine/mesh.h"
+#include "engine/surface.h"
 #include "platform/graphics.h"
 #include "support/gl_test_window.h"
 #include "tests/engine/entity_world_fixture.h"
@@ -392,6 +394,47 @@ TEST_F(CameraTest, EntityInFrustumTellsInsideOutsideAndBehind) {
   EXPECT_NEAR(camera->EntityInFrustum(behind.get()), 10.0f, 1e-4);
   EXPECT_EQ(camera->EntityInFrustum(nullptr), 0.0f);
   EXPECT_EQ(glGetError(), kNoError);
+}
+
+TEST_F(CameraTest, MeshSphereIsCentredOnItsBounds) {
+  QV_CAMERA_GL();
+  auto camera = TCamera::CreateCamera(nullptr);
+  ASSERT_EQ(camera->Update(), 0);
+  // The mesh's origin sits behind the near plane; its geometry is ahead and to the right.
+  auto mesh = TMesh::CreateMesh(nullptr);
+  TSurface* surface = mesh->CreateSurface(nullptr);
+  surface->AddVertex(10, -1, 9, 0, 0, 0);
+  surface->AddVertex(12, 1, 11, 0, 0, 0);
+  mesh->MeshCullRadius(1);
+  EXPECT_NEAR(camera->EntityInView(mesh.get()), 10.0f, 1e-4);  // centre (11, 0, 10)
+  mesh->PositionEntity(0, 0, -20, 0);
+  EXPECT_EQ(camera->EntityInFrustum(mesh.get()), 0.0f);
+  EXPECT_EQ(glGetError(), kNoError);
+}
+
+// A negative scale mirrors a mesh; its sphere must keep the size of the largest magnitude, or a
+// mirrored mesh is culled while it is in view.
+TEST_F(CameraTest, MirroredMeshKeepsItsCullRadius) {
+  QV_CAMERA_GL();
+  auto camera = TCamera::CreateCamera(nullptr);
+  ASSERT_EQ(camera->Update(), 0);
+  struct Case {
+    float sx, sy, sz;
+    float expected;  // only a radius of 3 reaches across the right edge
+  };
+  const Case cases[] = {
+      {1, 1, 1, 0},    {3, 1, 1, 12},   {-3, 1, 1, 12},  {1, -3, 1, 12},
+      {1, 1, -3, 12},  {-3, -3, -3, 12}, {-1, -1, -1, 0}, {0.5f, -3, 2, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.sx << ", " << c.sy << ", " << c.sz);
+    auto mesh = TMesh::CreateMesh(nullptr);
+    mesh->MeshCullRadius(1);
+    mesh->PositionEntity(13, 0, 10, 0);  // 3 / sqrt(2) outside the right plane
+    mesh->ScaleEntity(c.sx, c.sy, c.sz, 0);
+    EXPECT_NEAR(camera->EntityInView(mesh.get()), c.expected, 1e-4);
+    mesh->FreeEntity();
+  }
 }
 
 TEST_F(CameraTest, PlanesAreUnitLength) {
