@@ -70,6 +70,19 @@ int TBrush::BrushFX(int bits) {
   return 0;
 }
 
+void TBrush::PaintFrom(const TBrush& paint) {
+  no_texs = paint.no_texs;
+  name = paint.name;
+  red = paint.red;
+  green = paint.green;
+  blue = paint.blue;
+  alpha = paint.alpha;
+  shine = paint.shine;
+  blend = paint.blend;
+  fx = paint.fx;
+  for (int layer = 0; layer < kMaxLayers; ++layer) tex[layer] = paint.tex[layer];
+}
+
 std::shared_ptr<TBrush> TBrush::GetEntityBrush(const TEntity* entity) {
   if (!entity) return nullptr;
   return entity->brush.Copy();

@@ -52,6 +52,9 @@ class TBrush {
   int BrushTexture(const std::shared_ptr<TTexture>& texture, int frame = 0, int layer = 0);
   int BrushBlend(int mode);
   int BrushFX(int bits);
+  // Painting: takes every setting and texture reference of `paint` but keeps this brush's own
+  // animation frame, so an entity or surface painted with a shared brush stays independent of it.
+  void PaintFrom(const TBrush& paint);
 
   // Copies of the entity's or surface's own brush; null for a null argument.
   static std::shared_ptr<TBrush> GetEntityBrush(const TEntity* entity);

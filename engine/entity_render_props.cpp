@@ -44,16 +44,6 @@ int TEntity::EntityAutoFade(float near_distance, float far_distance) {
 
 int TEntity::PaintEntity(const TBrush* paint) {
   if (paint == nullptr) return 0;
-  // Settings and texture references only: the entity keeps its own brush and its own frame.
-  brush.no_texs = paint->no_texs;
-  brush.name = paint->name;
-  brush.red = paint->red;
-  brush.green = paint->green;
-  brush.blue = paint->blue;
-  brush.alpha = paint->alpha;
-  brush.shine = paint->shine;
-  brush.blend = paint->blend;
-  brush.fx = paint->fx;
-  for (int layer = 0; layer < TBrush::kMaxLayers; ++layer) brush.tex[layer] = paint->tex[layer];
+  brush.PaintFrom(*paint);
   return 0;
 }

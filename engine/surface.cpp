@@ -52,18 +52,7 @@ std::shared_ptr<TSurface> TSurface::Copy() const {
 
 int TSurface::PaintSurface(const TBrush* paint) {
   if (paint == nullptr) return 0;
-  // Settings and texture references only: the surface keeps its own brush and its own frame, so
-  // later changes to the given brush do not reach it.
-  brush.no_texs = paint->no_texs;
-  brush.name = paint->name;
-  brush.red = paint->red;
-  brush.green = paint->green;
-  brush.blue = paint->blue;
-  brush.alpha = paint->alpha;
-  brush.shine = paint->shine;
-  brush.blend = paint->blend;
-  brush.fx = paint->fx;
-  for (int layer = 0; layer < TBrush::kMaxLayers; ++layer) brush.tex[layer] = paint->tex[layer];
+  brush.PaintFrom(*paint);
   return 0;
 }
 
