@@ -518,9 +518,14 @@ TEST_F(CameraTest, CameraBeforeAnyRenderCullsEverythingOut) {
 
 TEST_F(CameraTest, CopyIsAFullCameraEnteredIntoEachListOnce) {
   SetScreen(800, 600);
+  auto source_parent = Pivot();
+  source_parent->PositionEntity(50, 0, 0, 0);
   auto parent = Pivot();
-  auto camera = TCamera::CreateCamera(nullptr);
+  parent->PositionEntity(0, 10, 0, 0);
+  auto camera = TCamera::CreateCamera(source_parent.get());
+  camera->PositionEntity(1, 2, 3, 0);
   auto child = Pivot(camera.get());
+  child->PositionEntity(0, 0, 4, 0);
   camera->CameraViewport(10, 20, 300, 200);
   camera->CameraClsColor(255, 0, 51);
   camera->CameraClsMode(0, 1);
@@ -546,6 +551,9 @@ TEST_F(CameraTest, CopyIsAFullCameraEnteredIntoEachListOnce) {
   EXPECT_EQ(copy->GetParent(), parent.get());
   EXPECT_EQ(copy->CountChildren(), 1);
   EXPECT_EQ(copy->EntityClass(), "Camera");
+  // The copy takes its local placement under its new parent, and its subtree follows it.
+  ExpectGlobalPosition(*copy, {1, 12, 3});
+  ExpectGlobalPosition(*copy->GetChild(1), {1, 12, 7});
 
   EXPECT_EQ(copy->vx, 10);
   EXPECT_EQ(copy->vy, 380);
