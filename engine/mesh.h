@@ -37,8 +37,9 @@ class TMesh : public TEntity {
   // --- Entity overrides --------------------------------------------------------------------------
   // An instance copy sharing the surfaces and the collider; visible even when this one is hidden.
   std::shared_ptr<TEntity> CopyEntity(TEntity* parent) override;
-  // Drawing belongs to the renderer; until it arrives a mesh draws nothing.
-  int Update() override { return 0; }
+  // Draws the mesh (a sprite with mat_sp) under the camera's view on the modelview stack; see
+  // mesh_draw.cpp for the GL state it leaves behind. Returns 0.
+  int Update() override;
   // Also drops the animated surfaces and the bone list; the shared surfaces stay with the copies.
   int FreeEntity() override;
   // Sets the blend of the entity brush and of every surface brush of the mesh.
