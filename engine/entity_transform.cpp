@@ -160,7 +160,9 @@ int TEntity::PointEntity(const TEntity* target, float roll) {
   const double dy = double(EntityY(1)) - target->EntityY(1);
   const double dz = double(EntityZ(1)) - target->EntityZ(1);
   const float pitch = Atan2Float(dy, std::sqrt(dx * dx + dz * dz));
-  const float yaw = Atan2Float(dx, -dz);
+  // Straight above or below there is no heading: -dz is then -0 and atan2 would give 180, where
+  // DeltaYaw gives 0. Both say 0.
+  const float yaw = (dx == 0.0 && dz == 0.0) ? 0.0f : Atan2Float(dx, -dz);
   return RotateEntity(pitch, yaw, roll, 1);
 }
 
