@@ -41,21 +41,6 @@ int TEntity::AttachNewEntity(TEntity* p) {
 }
 
 void TEntity::CopyEntityInto(TEntity& copy, TEntity* p, bool render_fields) {
-  // Take the children before attaching: the new parent may be this entity or one of its own
-  // descendants, and the copy must not copy itself.
-  const TList<TEntity> children = child_list;
-
-  copy.AddParent(p);
-  copy.EntityListAdd(entity_list);
-  const std::shared_ptr<TEntity> copy_owner = copy.weak_from_this().lock();
-  if (collision_type != 0 && ValidCollisionType(collision_type)) {
-    copy.collision_type = collision_type;
-    auto& list = type_lists[collision_type];
-    if (!list) list = std::make_unique<TList<TEntity>>();
-    if (copy_owner) list->push_back(copy_owner);
-  }
-  if (pick_mode != 0 && copy_owner) pick_list.push_back(copy_owner);
-
   copy.px = px, copy.py = py, copy.pz = pz;
   copy.sx = sx, copy.sy = sy, copy.sz = sz;
   copy.rx = rx, copy.ry = ry, copy.rz = rz;
@@ -86,18 +71,37 @@ void TEntity::CopyEntityInto(TEntity& copy, TEntity* p, bool render_fields) {
     copy.anim_update = anim_update;
   }
 
-  // The copy's placement comes from its own local values under its new parent: the source's
+  // The copy's placement comes from its own local values under the new parent: the source's
   // global matrix already holds the source's parents, and multiplying it by the new parent's
   // would apply a second parent chain.
-  if (copy.parent != nullptr) {
-    copy.mat.Overwrite(copy.parent->mat);
-    copy.UpdateMat(0);
-  } else {
-    copy.UpdateMat(1);
-  }
+  const auto place_under = [&copy](const TEntity* q) {
+    if (q != nullptr) {
+      copy.mat.Overwrite(q->mat);
+      copy.UpdateMat(0);
+    } else {
+      copy.UpdateMat(1);
+    }
+  };
+  place_under(p);
 
-  // Children last, so each one builds its matrix on the copy's finished one.
+  // The children follow, each building its matrix on the copy's finished one. The copy is attached
+  // only afterwards: the new parent may be this entity or lie below it, and a copy already in the
+  // tree being walked would be copied again, without end.
+  const TList<TEntity> children = child_list;
   for (const auto& child : children) child->CopyEntity(&copy);
+
+  copy.AddParent(p);
+  place_under(copy.parent);  // attaching takes the parent's matrix; refused, the copy stays a root
+  if (copy.parent != p) UpdateChildren(&copy);
+  copy.EntityListAdd(entity_list);
+  const std::shared_ptr<TEntity> copy_owner = copy.weak_from_this().lock();
+  if (collision_type != 0 && ValidCollisionType(collision_type)) {
+    copy.collision_type = collision_type;
+    auto& list = type_lists[collision_type];
+    if (!list) list = std::make_unique<TList<TEntity>>();
+    if (copy_owner) list->push_back(copy_owner);
+  }
+  if (pick_mode != 0 && copy_owner) pick_list.push_back(copy_owner);
 }
 
 int TEntity::FreeEntity() {

@@ -208,11 +208,11 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   // The attach sequence every creator runs after setting class_name: AddParent, entity_list,
   // then the matrix from the parent (or the identity) and the local values.
   int AttachNewEntity(TEntity* p);
-  // The entity copy shared by every kind: attaches copy under p, enters it into the lists this
-  // entity is in (type, pick), copies the transform, name and settings fields (with render_fields
-  // also the brush, the fades and the animation state, as meshes and sprites keep them; never the
-  // collision results), builds the copy's matrix from its own local values under p, and then
-  // copies this entity's children under the copy.
+  // The entity copy shared by every kind: copies the transform, name and settings fields (with
+  // render_fields also the brush, the fades and the animation state, as meshes and sprites keep
+  // them; never the collision results), builds the copy's matrix from its own local values under
+  // p, copies this entity's children under the copy, then attaches the copy under p and enters it
+  // into the lists this entity is in (entity, type, pick).
   void CopyEntityInto(TEntity& copy, TEntity* p, bool render_fields = false);
 
  private:
