@@ -47,15 +47,9 @@ int TMesh::BoundingSphereNew(float& x, float& y, float& z, float& radius) const 
   x = tformed_x;
   y = tformed_y;
   z = tformed_z;
+  // The largest scale by magnitude: a mirrored axis (negative scale) is just as long.
   const float r = std::fabs(cull_radius);
-  const float a = r * EntityScaleX(1), b = r * EntityScaleY(1), c = r * EntityScaleZ(1);
-  if (a >= b && a >= c) {
-    radius = std::fabs(a);
-  } else if (b >= a && b >= c) {
-    radius = std::fabs(b);
-  } else {
-    radius = std::fabs(c);
-  }
+  radius = r * std::max({std::fabs(EntityScaleX(1)), std::fabs(EntityScaleY(1)), std::fabs(EntityScaleZ(1))});
   return 0;
 }
 

@@ -204,6 +204,10 @@ TEST_F(MeshTest, BoundingSphereIsCentredOnTheBoundsAndScaledByTheLargestScale) {
   EXPECT_NEAR(y, 6.0f, 1e-4f);
   EXPECT_NEAR(z, 6.0f, 1e-4f);
   EXPECT_NEAR(radius, 3.0f * std::sqrt(3.0f) * 3.0f, 1e-4f);
+  // A mirrored axis counts by its length.
+  mesh->ScaleEntity(1, 1, -4, 0);
+  entity.BoundingSphereNew(x, y, z, radius);
+  EXPECT_NEAR(radius, 3.0f * std::sqrt(3.0f) * 4.0f, 1e-4f);
 }
 
 TEST_F(MeshTest, FreeEntityLeavesTheSharedSurfacesToTheCopies) {
