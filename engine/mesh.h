@@ -45,7 +45,7 @@ class TMesh : public TEntity {
   // Sets the blend of the entity brush and of every surface brush of the mesh.
   int EntityBlend(int blend) override;
   // Centre of the cached bounds placed by the entity, radius |cull_radius| times the largest
-  // global scale.
+  // global scale by magnitude.
   int BoundingSphereNew(float& x, float& y, float& z, float& radius) const override;
 
   // --- Creation and copies ---------------------------------------------------------------------
