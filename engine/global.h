@@ -1,6 +1,12 @@
 // TGlobal: the engine's world-wide settings (screen, ambient light, buffer objects, anti-aliasing).
 #pragma once
 
+#include <list>
+#include <vector>
+
+class TCamera;
+class TMesh;
+
 // Constant-initialised, so they hold their start values before any code runs.
 class TGlobal {
 public:
@@ -31,6 +37,35 @@ public:
   // stacks for TOvix2D::BeginPlen2D.
   static int GraphicsInit();
   static int EnableStates();
+
+  // --- Rendering (render_world.cpp) -------------------------------------------------------------
+  // Renders every camera of camera_list that is not hidden, in list order (anti-aliased through
+  // the accumulation buffer while aa_enabled is set). Returns 0.
+  static int RenderWorld();
+  static int RenderWorldAA();
+  // Eight unshifted passes averaged in the accumulation buffer.
+  static int RenderWorldDoF();
+  // Sets up the camera and the lights, then culls, sorts and draws every visible mesh through it.
+  // A camera that cannot render draws nothing.
+  static int RenderCamera(TCamera* camera);
+  // fade_alpha from the camera's distance: 0 up to fade_near, 1 from fade_far, linear between.
+  static int AutoFade(TCamera* camera, TMesh* mesh);
+  // Inserts mesh where the drawing order puts it (see SortRenderList); the renderer itself sorts.
+  static int RenderListAdd(TMesh* mesh, std::list<TMesh*>& list);
+  // Puts meshes (given in entity_list order, alpha_order set) into drawing order: positive orders
+  // from the highest, newer before older on a tie; then opaque meshes of order 0, newer first;
+  // then transparent meshes of order 0 from far to near, older first on a tie; then negative
+  // orders from -1 downward, older first on a tie.
+  static void SortRenderList(std::vector<TMesh*>& meshes);
+  // Builds mat_sp of every sprite in the list; camera-facing sprites take the camera's rotation.
+  static int UpdateSprites(TCamera* camera, const std::vector<TMesh*>& list);
+
+  // --- Clearing (clear_world.cpp) ---------------------------------------------------------------
+  // entities non-zero frees every entity, the collision pairs and the last pick; textures non-zero
+  // frees every cached texture; brushes has no effect. Returns 0.
+  static int ClearWorld(int entities, int brushes, int textures);
+  // Forgets every registered collision pair.
+  static int ClearCollisions();
 
   // Helpers of the calls above, public for TOvix2D and tests.
   // Colour depth after the mode rule: 0 means a window.
