@@ -56,8 +56,8 @@ void BM_CameraPickOverThousandCards(benchmark::State& state) {
     auto card = TSprite::CreateSprite(nullptr);
     const float z = 10.0f + static_cast<float>(n / 100) * 10.0f;
     const float spread = z / 10.0f;
-    card->PositionEntity((static_cast<float>(n % 10) - 4.5f) * spread, (static_cast<float>(n / 10 % 10) - 4.5f) * spread * 0.7f,
-                         z, 1);
+    const float column = static_cast<float>(n % 10) - 4.5f, row = static_cast<float>(n / 10 % 10) - 4.5f;
+    card->PositionEntity(column * spread, row * spread * 0.7f, z, 1);
     card->TurnEntity(0, turn(rng), 0, 1);
     card->EntityBox(-1, -1, -0.05f, 2, 2, 0.1f);
     card->EntityPickMode(3, 0);

@@ -7,6 +7,12 @@
 
 namespace {
 
+// Vertices on a sphere's one surface: six per cap step and four per band quad, 2 s steps around.
+constexpr long SphereVertexCount(long s) { return s == 2 ? 16 : 2 * s * 6 + 2 * s * (s - 2) * 4; }
+static_assert(SphereVertexCount(kSphereMaxSegments) <= 65536, "sphere corners must stay 16-bit");
+static_assert(SphereVertexCount(kSphereMaxSegments + 1) > 65536, "the sphere limit is the largest that fits");
+static_assert(2 * (kRoundMaxSegments + 1) <= 65536, "cylinder and cone corners must stay 16-bit");
+
 struct CubeVertex {
   float x, y, z, nx, ny, nz, u, v;
 };
