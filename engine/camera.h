@@ -70,6 +70,8 @@ class TCamera : public TEntity {
   // viewport's top-left corner (y down) and the 0 .. 1 depth. All three are 0 when the camera has
   // not rendered or the point cannot be projected.
   int CameraProject(float x, float y, float z);
+  // The nearest pickable entity under window pixel (x, y), y down; null on a miss.
+  TEntity* CameraPick(float x, float y) const;
   static float ProjectedX() { return projected_x; }
   static float ProjectedY() { return projected_y; }
   static float ProjectedZ() { return projected_z; }

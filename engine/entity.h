@@ -179,6 +179,12 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int EntityPickMode(int mode, int obscurer_flag);
   int MeshCullRadius(float radius);
 
+  // --- Picking (forwarded to TPick; the nearest picked entity or null) ---------------------------
+  TEntity* EntityPick(float range) const;
+  TEntity* LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) const;
+  // Line of sight from source to destination; the receiver plays no part.
+  int EntityVisible(const TEntity* source, const TEntity* destination) const;
+
   // --- Results of the last collision update (n from 1; outside 1 .. no_collisions: 0 or null) --
   TEntity* EntityCollided(int type) const;
   int CountCollisions() const { return no_collisions; }

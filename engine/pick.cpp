@@ -167,3 +167,16 @@ TEntity* TPick::Pick(float ax, float ay, float az, float bx, float by, float bz,
   picked_tri = HitTriangle();
   return picked_ent.get();
 }
+
+// The entity and camera pick methods are thin forwards, so that every pick runs through TPick.
+TEntity* TEntity::EntityPick(float range) const { return TPick::EntityPick(this, range); }
+
+TEntity* TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) const {
+  return TPick::LinePick(x, y, z, dx, dy, dz, radius);
+}
+
+int TEntity::EntityVisible(const TEntity* source, const TEntity* destination) const {
+  return TPick::EntityVisible(source, destination);
+}
+
+TEntity* TCamera::CameraPick(float x, float y) const { return TPick::CameraPick(this, x, y); }

@@ -355,6 +355,7 @@ TEST_F(PickTest, EntityPickLooksAlongTheEntitysOwnZ) {
   auto ahead = Ball({0, 0, 10}, 1);
 
   EXPECT_EQ(TPick::EntityPick(shooter.get(), 20), ahead.get());
+  EXPECT_EQ(shooter->EntityPick(20), ahead.get());
   // Positive yaw turns toward -x.
   shooter->TurnEntity(0, 90, 0, 1);
   EXPECT_EQ(TPick::EntityPick(shooter.get(), 20), left.get());
@@ -409,6 +410,7 @@ TEST_F(CameraPickTest, PicksTheCardUnderTheWindowPoint) {
     float x, y;
     ScreenPoint(*camera, places[i], x, y);
     ASSERT_EQ(TPick::CameraPick(camera.get(), x, y), cards[i].get());
+    EXPECT_EQ(camera->CameraPick(x, y), cards[i].get());
     // The ray to the card's centre meets its box's front 0.05 nearer.
     const float shrink = (places[i].z - 0.05f) / places[i].z;
     ExpectPoint({places[i].x * shrink, places[i].y * shrink, places[i].z - 0.05f}, 1e-3f);
