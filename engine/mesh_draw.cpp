@@ -235,6 +235,11 @@ void ResetTextureUnits(int layers) {
 
 }  // namespace
 
+// Leaves GL as the last surface set it (blending, depth mask and test, blend function, colour
+// material, shade model, culling, alpha test, material, light-model ambient, array pointers and
+// buffer bindings, the matrix mode GL_TEXTURE after a textured surface and the last layer's texture
+// unit); fog as it was before the mesh. Every texture unit it used is switched off again, with no
+// texture-coordinate array left enabled. The next mesh sets everything again before it draws.
 int TMesh::Update() {
   const bool fog_was_on = glIsEnabled(GL_FOG) == GL_TRUE;
   glDisable(GL_ALPHA_TEST);
