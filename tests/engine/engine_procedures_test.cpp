@@ -2,6 +2,8 @@
 // forwarding special cases, and that a null object is harmless.
 #include "engine/engine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_state.h"
+#include "platform/draw2d.h"
+#include "platform/graphics.h"
 #include "tests/support/gl_test_window.h"
 
 namespace {
@@ -51,6 +55,7 @@ class ProcedureTest : public ::testing::Test {
     TGlobal::screen_width = saved_width_;
     TGlobal::screen_height = saved_height_;
     TGlobal::ambient_red = TGlobal::ambient_green = TGlobal::ambient_blue = 0.5f;
+    TGlobal::aa_enabled = 0;
   }
 
   static void ResetWorld() {
@@ -106,9 +111,15 @@ TEST_F(ProcedureTest, EachGroupPassesItsArgumentsInOrder) {
       {"graphics and world",
        [] {
          AmbientLight(255.0f, 127.5f, 0.0f);
-         return std::vector<Check>{{"ambient red", TGlobal::ambient_red, 1.0},
+         AntiAlias(4);
+         std::vector<Check> checks{{"ambient red", TGlobal::ambient_red, 1.0},
                                    {"ambient green", TGlobal::ambient_green, 0.5},
-                                   {"ambient blue", TGlobal::ambient_blue, 0.0}};
+                                   {"ambient blue", TGlobal::ambient_blue, 0.0},
+                                   {"anti-aliasing on", double(TGlobal::aa_enabled), 1},
+                                   {"anti-aliasing passes", double(TGlobal::aa_passes), 4}};
+         AntiAlias(0);
+         checks.push_back({"anti-aliasing off", double(TGlobal::aa_enabled), 0});
+         return checks;
        }},
       {"cameras",
        [] {
@@ -605,6 +616,51 @@ TEST_F(ProcedureTest, TextureProceduresAlwaysGiveANewOrCachedTexture) {
   FreeTexture(loaded);
   EXPECT_FALSE(loaded->HasGLNames());
   std::filesystem::remove_all(folder);
+}
+
+// Runs last: it opens the window through the procedure, with the engine's own GL set-up.
+TEST_F(ProcedureTest, GraphicsAndOverlayProceduresOpenTheWindowAndDrawText) {
+  const int w = testsupport::kGlTestWindowWidth, h = testsupport::kGlTestWindowHeight;
+  platform::ResetDrawingSettings();
+  Graphics3D(w, h);
+  if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
+  EXPECT_EQ(TGlobal::screen_width, w);
+  EXPECT_EQ(TGlobal::screen_height, h);
+  EXPECT_EQ(TGlobal::screen_depth, 0);  // a window unless asked otherwise
+
+  GLint polygon_mode[2] = {};
+  Wireframe();
+  glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
+  EXPECT_EQ(polygon_mode[0], GL_LINE);
+  Wireframe(0);
+  glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
+  EXPECT_EQ(polygon_mode[0], GL_FILL);
+
+  // Text lights pixels just below and right of its window point (top-left origin).
+  BeginPlen2D();
+  platform::Cls();
+  Text(40, 30, "HI");
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  int left = w, top = h, count = 0;
+  for (int row = 0; row < h; ++row) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &pixels[(static_cast<size_t>(row) * w + x) * 4];
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) continue;
+      left = std::min(left, x);
+      top = std::min(top, h - 1 - row);
+      ++count;
+    }
+  }
+  EndPlen2D();
+  EXPECT_GT(count, 20);
+  EXPECT_GE(left, 40);
+  EXPECT_LE(left, 43);
+  EXPECT_GE(top, 30);
+  EXPECT_LE(top, 33);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
