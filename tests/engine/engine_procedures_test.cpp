@@ -68,9 +68,15 @@ class ProcedureTest : public ::testing::Test {
     TTexture::ClearTextureFilters();
   }
 
-  // Opens the shared window and forgets errors left by earlier tests.
+  // Opens the window once per program through the procedure itself, with its default depth, mode
+  // and rate, and forgets errors left by earlier tests. Reopening would run the GL set-up again for
+  // nothing, and the GL driver keeps a little memory from every window it closes.
   static bool OpenGl() {
-    if (!testsupport::OpenGlTestWindow()) return false;
+    if (!platform::GraphicsOpen()) {
+      platform::ResetDrawingSettings();
+      Graphics3D(testsupport::kGlTestWindowWidth, testsupport::kGlTestWindowHeight);
+    }
+    if (!platform::GraphicsOpen()) return false;
     while (glGetError() != GL_NO_ERROR) {
     }
     return true;
@@ -618,15 +624,15 @@ TEST_F(ProcedureTest, TextureProceduresAlwaysGiveANewOrCachedTexture) {
   std::filesystem::remove_all(folder);
 }
 
-// Runs last: it opens the window through the procedure, with the engine's own GL set-up.
 TEST_F(ProcedureTest, GraphicsAndOverlayProceduresOpenTheWindowAndDrawText) {
+  QV_PROCEDURE_GL();
   const int w = testsupport::kGlTestWindowWidth, h = testsupport::kGlTestWindowHeight;
-  platform::ResetDrawingSettings();
-  Graphics3D(w, h);
-  if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
-  EXPECT_EQ(TGlobal::screen_width, w);
-  EXPECT_EQ(TGlobal::screen_height, h);
-  EXPECT_EQ(TGlobal::screen_depth, 0);  // a window unless asked otherwise
+  EXPECT_EQ(platform::GraphicsWidth(), w);
+  EXPECT_EQ(platform::GraphicsHeight(), h);
+  EXPECT_FALSE(platform::GraphicsFullScreen());  // a window unless asked otherwise
+  EXPECT_EQ(TGlobal::screen_depth, 0);
+  EXPECT_EQ(TGlobal::screen_mode, 2);
+  EXPECT_EQ(TGlobal::screen_rate, 60);
 
   GLint polygon_mode[2] = {};
   Wireframe();
