@@ -8,8 +8,10 @@
 
 #include "engine/brush.h"
 #include "engine/camera.h"
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/global.h"
+#include "engine/hardware_info.h"
 #include "engine/light.h"
 #include "engine/mesh.h"
 #include "engine/ovix2d.h"
@@ -27,8 +29,9 @@
 //   object's class runs (FreeEntity of a camera is the camera's).
 // - Objects that a procedure only works on or reads are passed as EngineRef, which takes a plain
 //   pointer, a shared pointer of the class or a subclass, or null alike. Textures that end up held
-//   by a brush are passed as shared pointers. Creators return shared pointers; the caller owns what
-//   it keeps, the engine lists keep the rest.
+//   by a brush are passed as shared pointers. Creators return shared pointers (the engine's lists
+//   hold a reference of their own); queries that find an object (GetParent, GetChild, GetSurface,
+//   the picks) return plain pointers to objects the engine keeps.
 // - A null object as first argument does nothing and gives 0, null or "" (void procedures just
 //   return). Null in any other place means what the method makes of it (a root for a parent, the
 //   world for a TForm space, an empty layer for a texture).
