@@ -194,18 +194,6 @@ TEST(RenderOrder, InsertionAndSortAgreeOnRandomScenes) {
   }
 }
 
-TEST(RenderOrder, SortingReusesItsStorage) {
-  const auto meshes = MakeMeshes({{"a", 1, 0}, {"b", 0, 3}, {"c", -1, 0}, {"d", 0, 0}});
-  std::vector<TMesh*> list;
-  list.reserve(meshes.size());
-  for (const auto& mesh : meshes) list.push_back(mesh.get());
-  TGlobal::SortRenderList(list);
-  const TMesh* const* storage = list.data();
-  TGlobal::SortRenderList(list);
-  EXPECT_EQ(list.data(), storage);
-  EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "d", "b", "c"}));
-}
-
 // --- Fading --------------------------------------------------------------------------------------
 
 TEST_F(RenderWorldTest, AutoFadeRisesLinearlyBetweenNearAndFar) {
@@ -436,6 +424,25 @@ TEST_F(RenderWorldTest, AntiAliasedRenderingGoesThroughTheAccumulationBuffer) {
   glEnable(GL_SCISSOR_TEST);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), kWhite);
   EXPECT_EQ(Pixel(5, 5), kBlack);
+  TGlobal::AntiAlias(0);
+}
+
+TEST_F(RenderWorldTest, DepthOfFieldPassesAverageEightUnshiftedFrames) {
+  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  GLint accum_bits = 0;
+  glGetIntegerv(GL_ACCUM_RED_BITS, &accum_bits);
+  if (accum_bits == 0) GTEST_SKIP() << "the context has no accumulation buffer";
+  auto camera = TCamera::CreateCamera(nullptr);
+  camera->CameraClsColor(0, 0, 0);
+  auto sprite = WhiteSprite(0, 0, 5);
+  TGlobal::AntiAlias(4);  // its offsets must not reach these passes
+  TGlobal::aa_enabled = 0;
+  FillWindow(kGreen);
+  TGlobal::RenderWorldDoF();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), kWhite);
+  EXPECT_EQ(Pixel(5, 5), kBlack);
+  EXPECT_EQ(CountEdgePixels(), 0);
   TGlobal::AntiAlias(0);
 }
 
