@@ -163,10 +163,14 @@ void BM_ImmediateModeBaseline(benchmark::State& state) {
   state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
 }
 
-// Engine and baseline side by side for each card count.
+// The same card counts for the engine and the baseline. On a shared machine run with
+// --benchmark_repetitions=5: the "min" row is the figure least disturbed by other work.
 void RegisterPairs(benchmark::internal::Benchmark* benchmark) {
   for (int cards : {100, 300, 1000}) benchmark->Arg(cards);
-  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+  benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+  });
 }
 
 BENCHMARK(BM_EngineRenderWorld)->Apply(RegisterPairs);
