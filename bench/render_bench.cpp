@@ -173,7 +173,9 @@ void RegisterPairs(benchmark::internal::Benchmark* benchmark) {
   });
 }
 
-BENCHMARK(BM_EngineRenderWorld)->Apply(RegisterPairs);
+// The baseline runs first: what the engine leaves in the driver (texture and sampler state) must
+// not weigh on it.
 BENCHMARK(BM_ImmediateModeBaseline)->Apply(RegisterPairs);
+BENCHMARK(BM_EngineRenderWorld)->Apply(RegisterPairs);
 
 }  // namespace
