@@ -113,6 +113,17 @@ void BM_ImmediateModeBaseline(benchmark::State& state) {
   std::stable_sort(cards.begin(), cards.end(), [](const Card& a, const Card& b) { return a.z > b.z; });
   std::vector<GLuint> names;
   for (const auto& texture : Textures()) names.push_back(texture->FrameName(0));
+  // The sampling the engine gives these textures (bilinear, repeat). Without it a texture keeps
+  // GL's default mipmapped minification filter, has no mip levels, counts as incomplete, and the
+  // baseline would draw untextured quads.
+  for (GLuint name : names) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
 
   auto draw_frame = [&] {
     glViewport(0, 0, kWidth, kHeight);
@@ -173,8 +184,7 @@ void RegisterPairs(benchmark::internal::Benchmark* benchmark) {
   });
 }
 
-// The baseline runs first: what the engine leaves in the driver (texture and sampler state) must
-// not weigh on it.
+// The baseline sets the textures' sampling itself, so the order of the two does not matter.
 BENCHMARK(BM_ImmediateModeBaseline)->Apply(RegisterPairs);
 BENCHMARK(BM_EngineRenderWorld)->Apply(RegisterPairs);
 

@@ -90,13 +90,13 @@ void SelectUnit(int unit) {
 // The texture of a layer (the entity brush's before the surface brush's) and its GL name, with
 // the brush's frame clamped to that texture's frames. Null when neither brush has a texture
 // there or the texture has no GL name for it (freed, or a failed upload).
-const TTexture* LayerTexture(const TBrush& entity_brush, const TBrush& surface_brush, int layer,
-                             GLuint& name) {
+TTexture* LayerTexture(const TBrush& entity_brush, const TBrush& surface_brush, int layer,
+                       GLuint& name, int& frame) {
   const TBrush& source = entity_brush.tex[layer] ? entity_brush : surface_brush;
-  const TTexture* texture = source.tex[layer].get();
+  TTexture* texture = source.tex[layer].get();
   if (texture == nullptr) return nullptr;
   const int frames = std::max(1, std::min(texture->no_frames, static_cast<int>(texture->gltex.size())));
-  const int frame = std::clamp(source.tex_frame, 0, frames - 1);
+  frame = std::clamp(source.tex_frame, 0, frames - 1);
   name = texture->FrameName(frame);
   return name != 0 ? texture : nullptr;
 }
@@ -126,7 +126,8 @@ void ApplyTextureEnvironment(int blend) {
 }
 
 // Binds and sets up one texture layer on the active unit, its coordinates and its texture matrix.
-void ApplyTextureLayer(const TTexture& texture, GLuint name, const TSurface& surface, bool buffers) {
+void ApplyTextureLayer(TTexture& texture, GLuint name, int frame, const TSurface& surface,
+                       bool buffers) {
   const int flags = texture.flags;
   const bool cube = (flags & TTexture::kCubeMap) != 0;
   const bool sphere = (flags & TTexture::kSphereMap) != 0;
@@ -142,7 +143,8 @@ void ApplyTextureLayer(const TTexture& texture, GLuint name, const TSurface& sur
     glDisable(GL_ALPHA_TEST);
   }
 
-  if (!cube) {
+  const int sampling = flags & (TTexture::kMipmapped | TTexture::kClampU | TTexture::kClampV);
+  if (!cube && texture.SamplingFlagsChanged(frame, sampling)) {
     if (flags & TTexture::kMipmapped) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -366,10 +368,11 @@ int TMesh::Update() {
     const int layers = std::min(std::max(brush.no_texs, surface_brush.no_texs), unit_limit);
     for (int layer = 0; layer < layers; ++layer) {
       GLuint name = 0;
-      const TTexture* texture = LayerTexture(brush, surface_brush, layer, name);
+      int frame = 0;
+      TTexture* texture = LayerTexture(brush, surface_brush, layer, name, frame);
       if (texture == nullptr) continue;
       SelectUnit(layer);
-      ApplyTextureLayer(*texture, name, surface, use_buffers);
+      ApplyTextureLayer(*texture, name, frame, surface, use_buffers);
     }
 
     glMatrixMode(GL_MODELVIEW);

@@ -294,6 +294,7 @@ void TTexture::DeleteGLNames() {
     }
   }
   gltex.clear();
+  sampling_flags_applied_.clear();
 }
 
 // ---- release and state ----
@@ -313,6 +314,14 @@ bool TTexture::HasGLNames() const {
 unsigned int TTexture::FrameName(int frame) const {
   if (frame < 0 || frame >= static_cast<int>(gltex.size())) return 0;
   return gltex[frame];
+}
+
+bool TTexture::SamplingFlagsChanged(int frame, int sampling_flags) {
+  if (frame < 0 || frame >= static_cast<int>(gltex.size())) return true;
+  if (sampling_flags_applied_.size() != gltex.size()) sampling_flags_applied_.assign(gltex.size(), -1);
+  if (sampling_flags_applied_[frame] == sampling_flags) return false;
+  sampling_flags_applied_[frame] = sampling_flags;
+  return true;
 }
 
 // ---- settings ----

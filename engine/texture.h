@@ -57,6 +57,10 @@ class TTexture : public std::enable_shared_from_this<TTexture> {
   bool HasGLNames() const;
   // The GL name of a frame, 0 when the frame is out of range or the texture was freed.
   unsigned int FrameName(int frame) const;
+  // True when a frame's name has not had these filter and wrap flags applied yet, and records
+  // them as applied: drawing sets sampling parameters only on a change, because setting them on
+  // every draw makes the GL driver revalidate the texture each time.
+  bool SamplingFlagsChanged(int frame, int sampling_flags);
 
   // The last argument of each constructor is an existing texture to fill, or null for a new one.
   static std::shared_ptr<TTexture> CreateTexture(int width, int height, int flags = 9,
@@ -130,6 +134,7 @@ class TTexture : public std::enable_shared_from_this<TTexture> {
 
  private:
   void DeleteGLNames();
+  std::vector<int> sampling_flags_applied_;  // per GL name, -1 until set; emptied with the names
   void UploadLevels(unsigned int target, platform::PixmapRef image, bool mipmaps);
   bool UploadCubeFaces(const platform::PixmapRef& strip, int face_width, int face_height);
 };

@@ -339,6 +339,36 @@ TEST_F(MeshDrawTest, TextureFlagsSetFiltersWrappingAndAlphaTest) {
   }
 }
 
+// Sampling parameters are only sent when they change, so a texture whose flags change between
+// draws must still get the new ones, and a second draw must leave them as they are.
+TEST_F(MeshDrawTest, SamplingParametersFollowFlagChangesBetweenDraws) {
+  auto texture = Texture(4, 4, 1, [](int, int, int) { return Rgb{255, 255, 255}; }, 1);
+  ASSERT_NE(texture, nullptr);
+  auto mesh = QuadMesh();
+  mesh->EntityTexture(texture, 0, 0);
+  const struct {
+    int flags;
+    GLint wrap_s, wrap_t;
+  } steps[] = {{1, GL_REPEAT, GL_REPEAT},
+               {1, GL_REPEAT, GL_REPEAT},
+               {1 | 16 | 32, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+               {1 | 16 | 32, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+               {1 | 32, GL_REPEAT, GL_CLAMP_TO_EDGE}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "flags " << step.flags);
+    texture->flags = step.flags;
+    Draw(*mesh);
+    glBindTexture(GL_TEXTURE_2D, texture->gltex[0]);
+    GLint wrap_s = 0, wrap_t = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(wrap_s, step.wrap_s);
+    EXPECT_EQ(wrap_t, step.wrap_t);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(MeshDrawTest, TextureBlendSetsTheEnvironmentOfItsUnit) {
   struct Case {
     int blend;
