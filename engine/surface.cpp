@@ -1,6 +1,8 @@
 // TSurface: vertex and triangle arrays in OpenGL's layout, their accessors, edits and buffers.
 #include "engine/surface.h"
 
+#include <algorithm>
+
 #include <GL/glew.h>
 
 namespace {
@@ -113,7 +115,7 @@ int TSurface::AddTriangle(int v0, int v1, int v2) {
 }
 
 int TSurface::VertexCoords(int vertex, float x, float y, float z) {
-  if (!ValidVertex(vertex)) return 0;
+  if (!HasVertex(vert_coords, 3, vertex)) return 0;
   vert_coords[3 * vertex] = x;
   vert_coords[3 * vertex + 1] = y;
   vert_coords[3 * vertex + 2] = -z;
@@ -122,7 +124,7 @@ int TSurface::VertexCoords(int vertex, float x, float y, float z) {
 }
 
 int TSurface::VertexColor(int vertex, float red, float green, float blue, float alpha) {
-  if (!ValidVertex(vertex)) return 0;
+  if (!HasVertex(vert_col, 4, vertex)) return 0;
   vert_col[4 * vertex] = red / 255.0f;
   vert_col[4 * vertex + 1] = green / 255.0f;
   vert_col[4 * vertex + 2] = blue / 255.0f;
@@ -132,7 +134,7 @@ int TSurface::VertexColor(int vertex, float red, float green, float blue, float 
 }
 
 int TSurface::VertexNormal(int vertex, float nx, float ny, float nz) {
-  if (!ValidVertex(vertex)) return 0;
+  if (!HasVertex(vert_norm, 3, vertex)) return 0;
   vert_norm[3 * vertex] = nx;
   vert_norm[3 * vertex + 1] = ny;
   vert_norm[3 * vertex + 2] = -nz;
@@ -142,10 +144,10 @@ int TSurface::VertexNormal(int vertex, float nx, float ny, float nz) {
 
 int TSurface::VertexTexCoords(int vertex, float u, float v, float /*w*/, int coord_set) {
   if (!ValidVertex(vertex)) return 0;
-  if (coord_set == 0) {
+  if (coord_set == 0 && HasVertex(vert_tex_coords0, 2, vertex)) {
     vert_tex_coords0[2 * vertex] = u;
     vert_tex_coords0[2 * vertex + 1] = v;
-  } else if (coord_set == 1) {
+  } else if (coord_set == 1 && HasVertex(vert_tex_coords1, 2, vertex)) {
     vert_tex_coords1[2 * vertex] = u;
     vert_tex_coords1[2 * vertex + 1] = v;
   }
@@ -153,32 +155,26 @@ int TSurface::VertexTexCoords(int vertex, float u, float v, float /*w*/, int coo
   return 0;
 }
 
-float TSurface::VertexX(int vertex) const { return ValidVertex(vertex) ? vert_coords[3 * vertex] : 0.0f; }
-float TSurface::VertexY(int vertex) const { return ValidVertex(vertex) ? vert_coords[3 * vertex + 1] : 0.0f; }
-float TSurface::VertexZ(int vertex) const { return ValidVertex(vertex) ? -vert_coords[3 * vertex + 2] : 0.0f; }
-float TSurface::VertexRed(int vertex) const { return ValidVertex(vertex) ? vert_col[4 * vertex] * 255.0f : 0.0f; }
-float TSurface::VertexGreen(int vertex) const {
-  return ValidVertex(vertex) ? vert_col[4 * vertex + 1] * 255.0f : 0.0f;
-}
-float TSurface::VertexBlue(int vertex) const {
-  return ValidVertex(vertex) ? vert_col[4 * vertex + 2] * 255.0f : 0.0f;
-}
-float TSurface::VertexAlpha(int vertex) const { return ValidVertex(vertex) ? vert_col[4 * vertex + 3] : 0.0f; }
-float TSurface::VertexNX(int vertex) const { return ValidVertex(vertex) ? vert_norm[3 * vertex] : 0.0f; }
-float TSurface::VertexNY(int vertex) const { return ValidVertex(vertex) ? vert_norm[3 * vertex + 1] : 0.0f; }
-float TSurface::VertexNZ(int vertex) const { return ValidVertex(vertex) ? -vert_norm[3 * vertex + 2] : 0.0f; }
+float TSurface::VertexX(int vertex) const { return Element(vert_coords, 3, vertex, 0); }
+float TSurface::VertexY(int vertex) const { return Element(vert_coords, 3, vertex, 1); }
+float TSurface::VertexZ(int vertex) const { return -Element(vert_coords, 3, vertex, 2); }
+float TSurface::VertexRed(int vertex) const { return Element(vert_col, 4, vertex, 0) * 255.0f; }
+float TSurface::VertexGreen(int vertex) const { return Element(vert_col, 4, vertex, 1) * 255.0f; }
+float TSurface::VertexBlue(int vertex) const { return Element(vert_col, 4, vertex, 2) * 255.0f; }
+float TSurface::VertexAlpha(int vertex) const { return Element(vert_col, 4, vertex, 3); }
+float TSurface::VertexNX(int vertex) const { return Element(vert_norm, 3, vertex, 0); }
+float TSurface::VertexNY(int vertex) const { return Element(vert_norm, 3, vertex, 1); }
+float TSurface::VertexNZ(int vertex) const { return -Element(vert_norm, 3, vertex, 2); }
 
 float TSurface::VertexU(int vertex, int coord_set) const {
-  if (!ValidVertex(vertex)) return 0.0f;
-  if (coord_set == 0) return vert_tex_coords0[2 * vertex];
-  if (coord_set == 1) return vert_tex_coords1[2 * vertex];
+  if (coord_set == 0) return Element(vert_tex_coords0, 2, vertex, 0);
+  if (coord_set == 1) return Element(vert_tex_coords1, 2, vertex, 0);
   return 0.0f;
 }
 
 float TSurface::VertexV(int vertex, int coord_set) const {
-  if (!ValidVertex(vertex)) return 0.0f;
-  if (coord_set == 0) return vert_tex_coords0[2 * vertex + 1];
-  if (coord_set == 1) return vert_tex_coords1[2 * vertex + 1];
+  if (coord_set == 0) return Element(vert_tex_coords0, 2, vertex, 1);
+  if (coord_set == 1) return Element(vert_tex_coords1, 2, vertex, 1);
   return 0.0f;
 }
 
@@ -222,21 +218,23 @@ int TSurface::UpdateVBO() {
   // only of the ones whose contents were marked.
   if (no_verts != vbo_verts) reset_vbo |= kResetCoords | kResetTexCoords | kResetNormals | kResetColors;
 
-  const auto upload = [](GLenum target, GLuint name, size_t bytes, const void* data) {
+  // The counts are public fields that other code writes too (the model reader, the animation), so
+  // an upload never takes more than its array holds, whatever the count claims.
+  const auto upload = [](GLenum target, GLuint name, const auto& array, int count, size_t bytes_each) {
+    const size_t wanted = static_cast<size_t>(std::max(count, 0)) * bytes_each;
+    const size_t bytes = std::min(wanted, array.size() * sizeof(array[0]));
     glBindBufferARB(target, name);
-    glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), bytes > 0 ? data : nullptr, GL_STATIC_DRAW_ARB);
+    glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), bytes > 0 ? array.data() : nullptr,
+                    GL_STATIC_DRAW_ARB);
   };
-  const size_t verts = static_cast<size_t>(no_verts);
-  if (reset_vbo & kResetCoords) upload(GL_ARRAY_BUFFER_ARB, vbo_id[0], verts * 12, vert_coords.data());
+  if (reset_vbo & kResetCoords) upload(GL_ARRAY_BUFFER_ARB, vbo_id[0], vert_coords, no_verts, 12);
   if (reset_vbo & kResetTexCoords) {
-    upload(GL_ARRAY_BUFFER_ARB, vbo_id[1], verts * 8, vert_tex_coords0.data());
-    upload(GL_ARRAY_BUFFER_ARB, vbo_id[2], verts * 8, vert_tex_coords1.data());
+    upload(GL_ARRAY_BUFFER_ARB, vbo_id[1], vert_tex_coords0, no_verts, 8);
+    upload(GL_ARRAY_BUFFER_ARB, vbo_id[2], vert_tex_coords1, no_verts, 8);
   }
-  if (reset_vbo & kResetNormals) upload(GL_ARRAY_BUFFER_ARB, vbo_id[3], verts * 12, vert_norm.data());
-  if (reset_vbo & kResetColors) upload(GL_ARRAY_BUFFER_ARB, vbo_id[4], verts * 16, vert_col.data());
-  if (reset_vbo & kResetTriangles) {
-    upload(GL_ELEMENT_ARRAY_BUFFER_ARB, vbo_id[5], static_cast<size_t>(no_tris) * 6, tris.data());
-  }
+  if (reset_vbo & kResetNormals) upload(GL_ARRAY_BUFFER_ARB, vbo_id[3], vert_norm, no_verts, 12);
+  if (reset_vbo & kResetColors) upload(GL_ARRAY_BUFFER_ARB, vbo_id[4], vert_col, no_verts, 16);
+  if (reset_vbo & kResetTriangles) upload(GL_ELEMENT_ARRAY_BUFFER_ARB, vbo_id[5], tris, no_tris, 6);
   // Client-array drawing that follows must not read through a buffer left bound here.
   glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);

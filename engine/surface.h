@@ -14,7 +14,7 @@
 // back: callers see scene coordinates and the corner order they gave.
 //
 // Vertex and triangle numbers count from 0. Accessors given a number outside the vertices or
-// triangles in use read 0 and write nothing.
+// triangles in use, or one past the end of the array they touch, read 0 and write nothing.
 class TSurface {
  public:
   // Bits of reset_vbo: which buffers UpdateVBO uploads again.
@@ -108,6 +108,17 @@ class TSurface {
 
  private:
   bool ValidVertex(int vertex) const { return vertex >= 0 && vertex < no_verts; }
-  bool ValidTriangle(int triangle) const { return triangle >= 0 && triangle < no_tris; }
+  // A vertex in use whose stride-wide row the array really holds: arrays filled by hand (the
+  // animated copies hold positions only) may be shorter than no_verts says.
+  bool HasVertex(const std::vector<float>& array, int stride, int vertex) const {
+    return ValidVertex(vertex) && static_cast<size_t>(vertex + 1) * stride <= array.size();
+  }
+  // Component `offset` of a vertex's row, 0 when the vertex or its row is missing.
+  float Element(const std::vector<float>& array, int stride, int vertex, int offset) const {
+    return HasVertex(array, stride, vertex) ? array[static_cast<size_t>(vertex) * stride + offset] : 0.0f;
+  }
+  bool ValidTriangle(int triangle) const {
+    return triangle >= 0 && triangle < no_tris && static_cast<size_t>(triangle + 1) * 3 <= tris.size();
+  }
   void TriangleNormal(int triangle, float& nx, float& ny, float& nz) const;
 };

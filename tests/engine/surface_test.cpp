@@ -1,6 +1,7 @@
 // Tests of surfaces: storage layout, capacities, accessors, edits, copies and vertex buffers.
 #include "engine/surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -186,6 +187,39 @@ TEST(Surface, IndicesOutsideTheSurfaceReadZeroAndWriteNothing) {
   }
   EXPECT_EQ(s.TriangleVertex(0, 3), 0);
   EXPECT_EQ(s.TriangleVertex(0, -1), 0);
+}
+
+TEST(Surface, CountsAheadOfTheArraysReadZeroAndWriteNothing) {
+  // As an animated copy is built: positions only, and counts set by hand past what is stored.
+  TSurface s;
+  s.no_verts = 3;
+  s.vert_coords = {1, 2, -3, 4, 5, -6};
+  s.no_tris = 2;
+  s.tris = {2, 1, 0};
+  EXPECT_EQ(s.VertexX(1), 4.0f);
+  EXPECT_EQ(s.VertexZ(0), 3.0f);
+  EXPECT_EQ(s.VertexX(2), 0.0f);  // counted but not stored
+  for (int v : {0, 1, 2}) {
+    SCOPED_TRACE(v);
+    s.VertexColor(v, 9, 9, 9, 9);
+    s.VertexNormal(v, 9, 9, 9);
+    s.VertexTexCoords(v, 9, 9, 9, 0);
+    s.VertexTexCoords(v, 9, 9, 9, 1);
+    EXPECT_EQ(s.VertexRed(v), 0.0f);
+    EXPECT_EQ(s.VertexAlpha(v), 0.0f);
+    EXPECT_EQ(s.VertexNY(v), 0.0f);
+    EXPECT_EQ(s.VertexU(v, 0), 0.0f);
+    EXPECT_EQ(s.VertexV(v, 1), 0.0f);
+  }
+  s.VertexCoords(2, 7, 7, 7);
+  EXPECT_EQ(s.vert_coords.size(), 6u);
+  EXPECT_TRUE(s.vert_col.empty());
+  EXPECT_TRUE(s.vert_norm.empty());
+  EXPECT_TRUE(s.vert_tex_coords0.empty());
+  EXPECT_TRUE(s.vert_tex_coords1.empty());
+  EXPECT_EQ(s.TriangleVertex(0, 2), 2);
+  EXPECT_EQ(s.TriangleVertex(1, 0), 0);  // counted but not stored
+  EXPECT_EQ(s.TriangleNX(1), 0.0f);
 }
 
 TEST(Surface, TriangleNormalIsTheSceneCrossProduct) {
@@ -391,6 +425,41 @@ TEST(SurfaceBuffers, UpdateVBOUploadsEveryArrayAtItsSize) {
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
   EXPECT_EQ(bound, 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(SurfaceBuffers, UploadsStopAtTheEndOfEachArrayWhateverTheCountsClaim) {
+  QV_REQUIRE_GL();
+  struct Case {
+    const char* name;
+    int no_verts, no_tris;
+    bool clear_arrays;
+  };
+  // The counts are public: code that fills surfaces by hand may leave them ahead of the arrays.
+  const Case cases[] = {
+      {"counts far past the capacities", 100000, 50000, false},
+      {"counts over emptied arrays", 4, 2, true},
+      {"negative counts", -3, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSurface s;
+    AddQuad(s);
+    if (c.clear_arrays) s.ClearSurface(1, 1);
+    s.no_verts = c.no_verts;
+    s.no_tris = c.no_tris;
+    s.UpdateVBO();
+    const auto expected = [](int count, int bytes_each, size_t array_bytes) {
+      return static_cast<int>(std::min(static_cast<size_t>(std::max(count, 0)) * bytes_each, array_bytes));
+    };
+    EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER_ARB, s.vbo_id[0]), expected(c.no_verts, 12, 4 * s.vert_coords.size()));
+    EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER_ARB, s.vbo_id[1]), expected(c.no_verts, 8, 4 * s.vert_tex_coords0.size()));
+    EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER_ARB, s.vbo_id[2]), expected(c.no_verts, 8, 4 * s.vert_tex_coords1.size()));
+    EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER_ARB, s.vbo_id[3]), expected(c.no_verts, 12, 4 * s.vert_norm.size()));
+    EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER_ARB, s.vbo_id[4]), expected(c.no_verts, 16, 4 * s.vert_col.size()));
+    EXPECT_EQ(BufferBytes(GL_ELEMENT_ARRAY_BUFFER_ARB, s.vbo_id[5]), expected(c.no_tris, 6, 2 * s.tris.size()));
+    EXPECT_EQ(s.reset_vbo, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST(SurfaceBuffers, OnlyMarkedBuffersAreUploadedAgain) {
