@@ -119,7 +119,8 @@ int Rand(int low, int high) {
 }
 
 float Rnd(float low, float high) {
-  if (std::isnan(low) || std::isnan(high)) return 0.0f;
+  // An infinite bound has no uniform draw: -inf to inf would give NaN, 0 to inf inf.
+  if (!std::isfinite(low) || !std::isfinite(high)) return 0.0f;
   if (low > high) std::swap(low, high);
   const double unit = static_cast<double>(NextRandom() >> 11) * 0x1.0p-53;  // [0, 1)
   float value = static_cast<float>(low + (static_cast<double>(high) - low) * unit);

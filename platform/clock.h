@@ -29,6 +29,7 @@ void SeedRnd(int64_t seed);
 // An integer from low to high, both included; the bounds may come in either order.
 int Rand(int low, int high);
 // A float between low and high (low when the two are equal); the bounds may come in either order.
+// A bound that is not a finite number gives 0.
 float Rnd(float low, float high);
 
 }  // namespace platform

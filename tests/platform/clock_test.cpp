@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -160,6 +161,23 @@ TEST(Rnd, StaysWithinItsBoundsAndFillsThem) {
 TEST(Rnd, NotANumberGivesZero) {
   EXPECT_EQ(platform::Rnd(std::numeric_limits<float>::quiet_NaN(), 1.0f), 0.0f);
   EXPECT_EQ(platform::Rnd(0.0f, std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}
+
+TEST(Rnd, InfiniteBoundsGiveZeroNotInfinityOrNaN) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const struct {
+    float low, high;
+  } ranges[] = {{-kInf, kInf}, {0.0f, kInf}, {-kInf, 0.0f}, {kInf, kInf}, {kInf, 1.0f}};
+  platform::SeedRnd(5);
+  for (const auto& range : ranges) {
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(platform::Rnd(range.low, range.high), 0.0f) << range.low << ".." << range.high;
+  }
+  // The largest finite bounds still draw finite values between them.
+  const float most = std::numeric_limits<float>::max();
+  for (int i = 0; i < 100; ++i) {
+    const float value = platform::Rnd(-most, most);
+    ASSERT_TRUE(std::isfinite(value));
+  }
 }
 
 TEST(Rnd, SameSeedGivesTheSameSequence) {
