@@ -28,7 +28,9 @@ RenderGroup GroupOf(const TMesh& mesh) {
 struct RenderEntry {
   TMesh* mesh;
   int group;
-  float key;  // larger first: the order, or the squared distance of a transparent mesh
+  // Larger first: the order, or the squared distance of a transparent mesh. A double holds every
+  // int exactly, so orders beyond float precision still sort apart.
+  double key;
   int index;  // position in entity_list
 };
 
@@ -180,8 +182,8 @@ void TGlobal::SortRenderList(std::vector<TMesh*>& meshes) {
     if (mesh == nullptr) continue;
     const RenderGroup group = GroupOf(*mesh);
     // A NaN distance fails "> 0" in GroupOf, so every key here is ordered.
-    float key = 0.0f;
-    if (group == kPositiveOrder || group == kNegativeOrder) key = static_cast<float>(mesh->order);
+    double key = 0.0;
+    if (group == kPositiveOrder || group == kNegativeOrder) key = mesh->order;
     if (group == kTransparent) key = mesh->alpha_order;
     sort_entries.push_back({mesh, group, key, index++});
   }

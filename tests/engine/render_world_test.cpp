@@ -155,6 +155,10 @@ TEST(RenderOrder, GroupsByOrderAndDistanceWithTheTieRules) {
       {"negative orders after order 0 even when farther",
        {{"N", -1, 900}, {"T", 0, 50}, {"O", 0, 0}},
        {"O", "T", "N"}},
+      // Orders a float cannot tell apart must still sort by their value, not by age.
+      {"orders beyond float precision",
+       {{"P1", 16777217, 0}, {"P2", 16777216, 0}, {"N1", -16777217, 0}, {"N2", -16777216, 0}},
+       {"P1", "P2", "N2", "N1"}},
   };
   for (const OrderCase& c : cases) {
     const auto meshes = MakeMeshes(c.meshes);
