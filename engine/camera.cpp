@@ -1,6 +1,10 @@
 // TCamera creation, settings, copying, freeing and its place in camera_list.
 #include "engine/camera.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "engine/global.h"
 
 std::shared_ptr<TCamera> TCamera::CreateCamera(TEntity* parent) {
@@ -55,7 +59,10 @@ int TCamera::EntityOrder(int new_order) {
 
 int TCamera::CameraViewport(int x, int y, int width, int height) {
   vx = x;
-  vy = TGlobal::screen_height - height - y;
+  // In 64 bits, kept within int: extreme arguments must not overflow.
+  const int64_t bottom = int64_t{TGlobal::screen_height} - height - y;
+  vy = static_cast<int>(
+      std::clamp<int64_t>(bottom, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   vwidth = width;
   vheight = height;
   return 0;

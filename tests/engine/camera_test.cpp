@@ -101,6 +101,7 @@ TEST_F(CameraTest, CreateCameraCoversTheScreenAndEntersBothLists) {
 
 TEST_F(CameraTest, ViewportYIsGivenFromTheTopAndKeptFromTheBottom) {
   SetScreen(800, 600);
+  constexpr int kIntMin = std::numeric_limits<int>::min(), kIntMax = std::numeric_limits<int>::max();
   struct Case {
     int x, y, width, height;
     int expected_vy;
@@ -110,6 +111,9 @@ TEST_F(CameraTest, ViewportYIsGivenFromTheTopAndKeptFromTheBottom) {
       {0, 300, 400, 300, 0},   // the bottom-left quarter
       {10, 20, 100, 50, 530},  // 600 - 50 - 20
       {0, 0, 800, 600, 0},
+      // Arguments whose difference leaves the int range end at its nearest limit.
+      {0, kIntMin, 100, 100, kIntMax},
+      {0, kIntMax, 100, kIntMax, kIntMin},
   };
   auto camera = TCamera::CreateCamera(nullptr);
   for (const Case& c : cases) {
