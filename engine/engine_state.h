@@ -16,6 +16,12 @@ class TCollisionPair;
 template <class T>
 using TList = std::list<std::shared_ptr<T>>;
 
+// Takes item out of list, wherever (and however often) it appears.
+template <class T, class U>
+void RemoveFromList(TList<T>& list, const U* item) {
+  list.remove_if([item](const std::shared_ptr<T>& entry) { return entry.get() == item; });
+}
+
 inline constexpr int kCollisionTypeCount = 100;
 inline constexpr int kLightSlotCount = 8;
 inline constexpr int kJitterPassCount = 16;

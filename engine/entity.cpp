@@ -5,10 +5,6 @@
 
 namespace {
 
-void RemoveFromList(TList<TEntity>& list, const TEntity* entity) {
-  list.remove_if([entity](const std::shared_ptr<TEntity>& item) { return item.get() == entity; });
-}
-
 bool ValidCollisionType(int type) { return type >= 0 && type < kCollisionTypeCount; }
 
 }  // namespace

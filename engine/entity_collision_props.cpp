@@ -2,14 +2,6 @@
 // the last collision update's results.
 #include "engine/entity.h"
 
-namespace {
-
-void RemoveFromList(TList<TEntity>& list, const TEntity* entity) {
-  list.remove_if([entity](const std::shared_ptr<TEntity>& item) { return item.get() == entity; });
-}
-
-}  // namespace
-
 int TEntity::ResetEntity() {
   no_collisions = 0;
   collision.clear();

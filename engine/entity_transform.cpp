@@ -186,30 +186,22 @@ float TEntity::EntityRoll(int glob) const {
   return Atan2Float(Snap(mat[0][1]), Snap(mat[1][1]));
 }
 
+namespace {
+
 // Products of the local factors up the chain, not read from the matrix.
-float TEntity::EntityScaleX(int glob) const {
-  float scale = sx;
+float ScaleProduct(const TEntity& e, float TEntity::*axis, int glob) {
+  float scale = e.*axis;
   if (glob == 1) {
-    for (const TEntity* a = parent; a != nullptr; a = a->parent) scale *= a->sx;
+    for (const TEntity* a = e.parent; a != nullptr; a = a->parent) scale *= a->*axis;
   }
   return scale;
 }
 
-float TEntity::EntityScaleY(int glob) const {
-  float scale = sy;
-  if (glob == 1) {
-    for (const TEntity* a = parent; a != nullptr; a = a->parent) scale *= a->sy;
-  }
-  return scale;
-}
+}  // namespace
 
-float TEntity::EntityScaleZ(int glob) const {
-  float scale = sz;
-  if (glob == 1) {
-    for (const TEntity* a = parent; a != nullptr; a = a->parent) scale *= a->sz;
-  }
-  return scale;
-}
+float TEntity::EntityScaleX(int glob) const { return ScaleProduct(*this, &TEntity::sx, glob); }
+float TEntity::EntityScaleY(int glob) const { return ScaleProduct(*this, &TEntity::sy, glob); }
+float TEntity::EntityScaleZ(int glob) const { return ScaleProduct(*this, &TEntity::sz, glob); }
 
 float TEntity::GetMatElement(int row, int column) const {
   if (row < 0 || row > 3 || column < 0 || column > 3) return 0.0f;
@@ -292,17 +284,13 @@ void TransformBetween(float& x, float& y, float& z, const TEntity* source, const
 
 int TEntity::TFormPoint(float x, float y, float z, const TEntity* source, const TEntity* destination) {
   TransformBetween(x, y, z, source, destination, true);
-  tformed_x = x;
-  tformed_y = y;
-  tformed_z = z;
+  tformed_x = x, tformed_y = y, tformed_z = z;
   return 0;
 }
 
 int TEntity::TFormVector(float x, float y, float z, const TEntity* source, const TEntity* destination) {
   TransformBetween(x, y, z, source, destination, false);
-  tformed_x = x;
-  tformed_y = y;
-  tformed_z = z;
+  tformed_x = x, tformed_y = y, tformed_z = z;
   return 0;
 }
 

@@ -41,10 +41,6 @@ platform::PixmapRef AsRgba(const platform::PixmapRef& pixmap) {
   return pixmap->Convert(platform::PixelFormat::RGBA8888);
 }
 
-void RemoveFromCache(const TTexture* texture) {
-  texture_list.remove_if([texture](const std::shared_ptr<TTexture>& t) { return t.get() == texture; });
-}
-
 bool InCache(const TTexture* texture) {
   return std::any_of(texture_list.begin(), texture_list.end(),
                      [texture](const std::shared_ptr<TTexture>& t) { return t.get() == texture; });
@@ -89,7 +85,7 @@ bool DecodeSource(CacheLookup& lookup) {
   if (source) source = tex.PrepareSource(source);
   if (!source) {
     DebugLog("ERROR: Cannot decode texture: " + tex.file);
-    if (lookup.appended) RemoveFromCache(&tex);
+    if (lookup.appended) RemoveFromList(texture_list, &tex);
     return false;
   }
   tex.pixmap = source;
@@ -144,7 +140,7 @@ std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& file, int
   if (!DecodeSource(lookup)) return nullptr;
   if (!lookup.tex->UploadFrames(frame_width, frame_height, first_frame, frame_count)) {
     DebugLog("ERROR: Frames do not fit texture: " + lookup.tex->file);
-    if (lookup.appended) RemoveFromCache(lookup.tex.get());
+    if (lookup.appended) RemoveFromList(texture_list, lookup.tex.get());
     lookup.tex->pixmap = old_source;
     return nullptr;
   }
@@ -179,7 +175,7 @@ std::shared_ptr<TTexture> TTexture::LoadCubeMapTexture(const std::string& file, 
   const int face_width = t.pixmap->Width() / 6;
   if (face_width < 1) {
     DebugLog("ERROR: Cube map strip too narrow: " + t.file);
-    if (lookup.appended) RemoveFromCache(&t);
+    if (lookup.appended) RemoveFromList(texture_list, &t);
     t.pixmap = old_source;
     return nullptr;
   }
@@ -300,7 +296,7 @@ void TTexture::DeleteGLNames() {
 // ---- release and state ----
 
 int TTexture::FreeTexture() {
-  RemoveFromCache(this);
+  RemoveFromList(texture_list, this);
   pixmap.reset();
   cube_pixmap.clear();
   DeleteGLNames();
