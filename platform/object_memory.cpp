@@ -1,6 +1,7 @@
 // A counting replacement of the global operator new and delete, behind AllocatedObjectBytes.
 #include "platform/object_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 
 #include <malloc.h>
 
-// Every block comes from malloc (or aligned_alloc) and is measured with malloc_usable_size, which
+// Every block comes from malloc (or posix_memalign) and is measured with malloc_usable_size, which
 // AddressSanitizer intercepts as well, so the count stays exact there too without a header in front
 // of each block. The replacement is process-wide: libraries that allocate through operator new
 // (libstdc++ itself, any C++ library loaded into the process) are counted along with our objects.
@@ -22,15 +23,17 @@ std::atomic<int64_t> g_object_bytes{0};
 // instead of reaching malloc (which AddressSanitizer would abort on).
 bool Impossible(std::size_t size) { return size > static_cast<std::size_t>(PTRDIFF_MAX); }
 
-void* Allocate(std::size_t size, bool nothrow) {
+// Takes a block from `raw` (malloc or posix_memalign), retrying through the new-handler as operator
+// new must, and counts what the allocator really gave.
+template <typename RawAllocate>
+void* AllocateCounted(std::size_t size, bool nothrow, RawAllocate raw) {
   if (size == 0) size = 1;  // every new gives a distinct pointer
   if (Impossible(size)) {
     if (nothrow) return nullptr;
     throw std::bad_alloc();
   }
   for (;;) {
-    void* block = std::malloc(size);
-    if (block) {
+    if (void* block = raw(size)) {
       g_object_bytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block)), std::memory_order_relaxed);
       return block;
     }
@@ -43,27 +46,16 @@ void* Allocate(std::size_t size, bool nothrow) {
   }
 }
 
+void* Allocate(std::size_t size, bool nothrow) {
+  return AllocateCounted(size, nothrow, [](std::size_t bytes) { return std::malloc(bytes); });
+}
+
 void* AllocateAligned(std::size_t size, std::align_val_t alignment, bool nothrow) {
-  std::size_t align = static_cast<std::size_t>(alignment);
-  if (align < sizeof(void*)) align = sizeof(void*);
-  if (size == 0) size = 1;
-  if (Impossible(size)) {
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  for (;;) {
+  const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+  return AllocateCounted(size, nothrow, [align](std::size_t bytes) -> void* {
     void* block = nullptr;
-    if (posix_memalign(&block, align, size) == 0 && block) {
-      g_object_bytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block)), std::memory_order_relaxed);
-      return block;
-    }
-    std::new_handler handler = std::get_new_handler();
-    if (!handler) {
-      if (nothrow) return nullptr;
-      throw std::bad_alloc();
-    }
-    handler();
-  }
+    return posix_memalign(&block, align, bytes) == 0 ? block : nullptr;
+  });
 }
 
 void Release(void* block) noexcept {
