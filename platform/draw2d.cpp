@@ -83,6 +83,19 @@ void ApplyColour() {
   glColor4f(settings.red / 255.0f, settings.green / 255.0f, settings.blue / 255.0f, settings.alpha);
 }
 
+// The fixed-function texture units of the open context, asked once per context rather than at every
+// draw call.
+GLint TextureUnitCount() {
+  static uint64_t generation = 0;
+  static GLint units = 1;
+  if (generation != GraphicsContextGeneration()) {
+    units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    generation = GraphicsContextGeneration();
+  }
+  return units;
+}
+
 // Everything but the matrices: the 3D frame may have left lighting, fog, culling, a camera's viewport
 // and scissor, other texture units or a wire-frame mode behind.
 void ApplyFixedState() {
@@ -97,9 +110,7 @@ void ApplyFixedState() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (glActiveTexture) {
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    for (GLint unit = units - 1; unit >= 0; --unit) {
+    for (GLint unit = TextureUnitCount() - 1; unit >= 0; --unit) {
       glActiveTexture(GL_TEXTURE0 + unit);
       glDisable(GL_TEXTURE_2D);
       glDisable(GL_TEXTURE_CUBE_MAP);
