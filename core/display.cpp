@@ -16,6 +16,17 @@ const TDisplay* FindDisplay(int n) {
   return nullptr;
 }
 
+// The four outputs of DisplayMetrics, each starting at 0 so that a failed query reads as 0.
+struct Metrics {
+  int width = 0, height = 0, depth = 0, hertz = 0;
+};
+
+Metrics MetricsOf(int n) {
+  Metrics metrics;
+  DisplayMetrics(metrics.width, metrics.height, metrics.depth, metrics.hertz, n);
+  return metrics;
+}
+
 }  // namespace
 
 int InitDisplayModule() {
@@ -64,29 +75,10 @@ int DisplayMetrics(int& width, int& height, int& depth, int& hertz, int n) {
   return 0;
 }
 
-int DisplayWidth(int n) {
-  int width = 0, height = 0, depth = 0, hertz = 0;
-  DisplayMetrics(width, height, depth, hertz, n);
-  return width;
-}
-
-int DisplayHeight(int n) {
-  int width = 0, height = 0, depth = 0, hertz = 0;
-  DisplayMetrics(width, height, depth, hertz, n);
-  return height;
-}
-
-int DisplayDepth(int n) {
-  int width = 0, height = 0, depth = 0, hertz = 0;
-  DisplayMetrics(width, height, depth, hertz, n);
-  return depth;
-}
-
-int DisplayHertz(int n) {
-  int width = 0, height = 0, depth = 0, hertz = 0;
-  DisplayMetrics(width, height, depth, hertz, n);
-  return hertz;
-}
+int DisplayWidth(int n) { return MetricsOf(n).width; }
+int DisplayHeight(int n) { return MetricsOf(n).height; }
+int DisplayDepth(int n) { return MetricsOf(n).depth; }
+int DisplayHertz(int n) { return MetricsOf(n).hertz; }
 
 int DisplayX(int n) {
   const TDisplay* display = FindDisplay(n < 0 ? 0 : n);
