@@ -203,6 +203,8 @@ bool CollideEntity(const Line& line, float r, const Transform& transform, const 
         return false;
       }
       const Vector& p = transform.position;
+      // The frame and its inverse take their ring slots as documented, so that how long a caller's
+      // slot survives does not depend on the method; the local line is mapped directly below.
       Matrix& rows = NextPoolMatrix();
       rows = {i, j, k};
       Transform& inverse = NextPoolTransform();
