@@ -158,10 +158,10 @@ std::vector<Tap> BilinearTaps(int source_size, int target_size) {
   return taps;
 }
 
-// Works for FreeImage's plain 8-bit-per-channel bitmaps only; other kinds are converted first.
+// The copying below works on FreeImage's plain 8-bit-per-channel bitmaps only; other image types
+// (16 bits per channel, floating point, ...) are converted to one first.
 FIBITMAP* ToStandardBitmap(FIBITMAP* bitmap) {
   FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
-  if (type == FIT_BITMAP) return FreeImage_Clone(bitmap);
   if (type == FIT_RGB16 || type == FIT_RGBA16) return FreeImage_ConvertTo32Bits(bitmap);
   if (type == FIT_RGBF || type == FIT_RGBAF) return FreeImage_ToneMapping(bitmap, FITMO_DRAGO03);
   return FreeImage_ConvertToStandardType(bitmap, TRUE);
@@ -346,11 +346,12 @@ FIBITMAP* LoadFreeImageBitmap(const std::string& path) {
 PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap) {
   if (!bitmap || !FreeImage_HasPixels(bitmap)) return nullptr;
   EnsureFreeImage();
-  FIBITMAP* standard = ToStandardBitmap(bitmap);
+  // A plain bitmap is packed straight from the caller's, saving a whole copy of the picture.
+  FIBITMAP* standard = FreeImage_GetImageType(bitmap) == FIT_BITMAP ? bitmap : ToStandardBitmap(bitmap);
   if (!standard) return nullptr;
   bool alpha = BitmapHasAlpha(standard);
   FIBITMAP* packed = alpha ? FreeImage_ConvertTo32Bits(standard) : FreeImage_ConvertTo24Bits(standard);
-  FreeImage_Unload(standard);
+  if (standard != bitmap) FreeImage_Unload(standard);
   if (!packed) return nullptr;
 
   int width = static_cast<int>(FreeImage_GetWidth(packed));
