@@ -27,6 +27,13 @@ struct SweptCase {
   Vector n;
 };
 
+void ExpectContact(const Collision& collision, float t, const Vector& n) {
+  EXPECT_NEAR(collision.time, t, 1e-6f);
+  EXPECT_NEAR(collision.nx, n.x, 1e-6f);
+  EXPECT_NEAR(collision.ny, n.y, 1e-6f);
+  EXPECT_NEAR(collision.nz, n.z, 1e-6f);
+}
+
 bool RunCase(const SweptCase& c, Collision& collision) {
   switch (c.shape) {
     case Shape::kTriangle:
@@ -152,10 +159,7 @@ TEST(SweptTests, ExactContactsAndMisses) {
     EXPECT_EQ(collision.surface, 7);
     EXPECT_EQ(collision.triangle, 9);
     if (c.hit) {
-      EXPECT_NEAR(collision.time, c.t, 1e-6f);
-      EXPECT_NEAR(collision.nx, c.n.x, 1e-6f);
-      EXPECT_NEAR(collision.ny, c.n.y, 1e-6f);
-      EXPECT_NEAR(collision.nz, c.n.z, 1e-6f);
+      ExpectContact(collision, c.t, c.n);
     } else {
       // A miss leaves the record exactly as it was.
       EXPECT_EQ(collision.time, c.best);
@@ -327,10 +331,7 @@ TEST(CollideEntity, ChoosesTheTestByMethod) {
     Collision collision;
     EXPECT_EQ(CollideEntity(c.line, 0, c.transform, collider.get(), c.method, collision, target), c.hit);
     if (c.hit) {
-      EXPECT_NEAR(collision.time, c.t, 1e-6f);
-      EXPECT_NEAR(collision.nx, c.n.x, 1e-6f);
-      EXPECT_NEAR(collision.ny, c.n.y, 1e-6f);
-      EXPECT_NEAR(collision.nz, c.n.z, 1e-6f);
+      ExpectContact(collision, c.t, c.n);
     } else {
       EXPECT_EQ(collision.time, 1.0f);
       EXPECT_EQ(collision.nx, 0.0f);
