@@ -207,7 +207,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int AddParent(TEntity* p);
   // Rebuilds the matrices of every descendant of entity, parents before children.
   static int UpdateChildren(TEntity* entity);
-  // Inserts this entity into list so that the list stays in descending order (see entity.cpp).
+  // Inserts this entity into list so that the list stays in descending order: positive orders,
+  // largest first, then 0, then negative ones; a new entity goes in front of its equals when its
+  // order is positive and behind them otherwise.
   template <class T>
   int EntityListAdd(TList<T>& list);
 
