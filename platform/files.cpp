@@ -104,12 +104,18 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   }
   // fopen succeeds on a folder under Linux, and reads then fail; refuse anything but a regular file.
   if (FileType(path) != FileKind::File) return false;
+  const int64_t size = FileSize(path);
+  if (size > kMaxReadBytes) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
+  bytes.reserve(static_cast<size_t>(size));
   uint8_t chunk[65536];
   size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  bool failed = std::ferror(file) != 0;
+  // Bounded again while reading, for a file that grows after it was measured.
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() + got <= static_cast<size_t>(kMaxReadBytes)) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  bool failed = std::ferror(file) != 0 || got > 0;
   std::fclose(file);
   if (failed) bytes.clear();
   return !failed;

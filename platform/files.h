@@ -27,7 +27,10 @@ std::string StripExtension(const std::string& path);
 // "a/b/c.PNG" -> "PNG"; "" when there is none.
 std::string FileExtension(const std::string& path);
 
-// Whole file as bytes (also "incbin::" paths). False when it cannot be read.
+// Whole file as bytes (also "incbin::" paths). False when it cannot be read, and for a file above
+// kMaxReadBytes: nothing the programs read comes near it, and reading such a file whole would only
+// exhaust memory.
+inline constexpr int64_t kMaxReadBytes = int64_t{1} << 30;
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Text lines: a line ends at LF, CR bytes are dropped, a NUL byte or the end of the file also ends a

@@ -236,4 +236,21 @@ TEST_F(FilesTest, ReadFileBytesKeepsEveryByte) {
   EXPECT_EQ(bytes, std::vector<uint8_t>(spark->data, spark->data + spark->size));
 }
 
+TEST_F(FilesTest, FilesTooLargeToReadWholeAreRefusedWithoutReadingThem) {
+  // Sparse files: they take no disk space, and read as zeros.
+  const struct {
+    int64_t size;
+    bool readable;
+  } cases[] = {{platform::kMaxReadBytes + 1, false}, {int64_t{1} << 36, false}, {1 << 20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = Write("sparse.bin", "");
+    fs::resize_file(path, static_cast<std::uintmax_t>(c.size));
+    std::vector<uint8_t> bytes{1, 2};
+    EXPECT_EQ(platform::ReadFileBytes(path, bytes), c.readable);
+    EXPECT_EQ(bytes.size(), c.readable ? static_cast<size_t>(c.size) : 0u);
+    EXPECT_EQ(platform::TextReader::Open(path) != nullptr, c.readable);
+  }
+}
+
 }  // namespace
