@@ -192,9 +192,12 @@ bool InverseTransform(const Transform& transform, Transform& inverse) {
   const Matrix& m = transform.matrix;
   const float det = Dot(m.i, Cross(m.j, m.k));
   if (det == 0.0f || !std::isfinite(det)) return false;
-  const Vector r0 = collide::Scale(Cross(m.j, m.k), 1.0f / det);
-  const Vector r1 = collide::Scale(Cross(m.k, m.i), 1.0f / det);
-  const Vector r2 = collide::Scale(Cross(m.i, m.j), 1.0f / det);
+  // Each element divided by det: multiplying by 1 / det rounds differently and moved the query
+  // box's faces off triangles that the segment only touches.
+  const auto divided = [det](const Vector& v) { return Vector{v.x / det, v.y / det, v.z / det}; };
+  const Vector r0 = divided(Cross(m.j, m.k));
+  const Vector r1 = divided(Cross(m.k, m.i));
+  const Vector r2 = divided(Cross(m.i, m.j));
   inverse.matrix = {{r0.x, r1.x, r2.x}, {r0.y, r1.y, r2.y}, {r0.z, r1.z, r2.z}};
   inverse.position = {0.0f, 0.0f, 0.0f};
   const Vector& p = transform.position;

@@ -289,6 +289,28 @@ TEST(MeshColliderCollide, SingularTransformMisses) {
   EXPECT_EQ(collision.time, 0.5f);
 }
 
+// The local query box comes from the inverse transform, the adjugate divided by the determinant.
+// Multiplying by the determinant's reciprocal instead rounds these scales' box one unit low on x,
+// below the triangle's plane, which the segment's end only touches: the triangle was pruned.
+TEST(MeshColliderCollide, TriangleTouchedUnderAScaledTransformIsStillTested) {
+  struct Case {
+    float scale_x, plane_x;  // the transform's x scale and the triangle's local x
+  };
+  const Case cases[] = {{0x1.7def0ep+0f, 0x1.9178bcp+0f}, {0x1.7f0c52p+0f, 0x1.9800eep+0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale_x);
+    Soup soup;
+    soup.Add({c.plane_x, 0, 0}, {c.plane_x, 0, 1}, {c.plane_x, 1, 0});  // faces -x
+    ColliderPtr collider = Build(soup);
+    const Transform transform{{{c.scale_x, 0, 0}, {0, 3, 0}, {0, 0, 1}}, {0, 0, 0}};
+    const float world_x = c.scale_x * c.plane_x;
+    Collision collision;
+    ASSERT_TRUE(MeshColliderCollide(*collider, {world_x - 1, 0.5f, 0.25f, 1, 0, 0}, 0, transform, collision));
+    EXPECT_EQ(collision.time, 1.0f);
+    EXPECT_EQ(collision.nx, -1.0f);
+  }
+}
+
 // Surfaces may hold up to 65,536 vertices each; corners past 32,767 and a running offset past 65,535
 // must index the right vertices (a 16-bit corner or offset reads another vertex or out of bounds).
 TEST(MeshColliderCollide, LargeSurfacesKeepTheirCorners) {
