@@ -78,8 +78,12 @@ int TSurface::ClearSurface(int clear_verts, int clear_tris) {
 }
 
 int TSurface::AddVertex(float x, float y, float z, float u, float v, float /*w*/) {
+  // Counts set by hand may be negative or ahead of some arrays; neither may send a write astray.
+  if (no_verts < 0) no_verts = 0;
   ++no_verts;
-  if (no_verts >= vert_array_size || vert_coords.size() < 3u * no_verts) {
+  if (no_verts >= vert_array_size || !HasVertex(vert_coords, 3, no_verts - 1) ||
+      !HasVertex(vert_tex_coords0, 2, no_verts - 1) || !HasVertex(vert_tex_coords1, 2, no_verts - 1) ||
+      !HasVertex(vert_norm, 3, no_verts - 1) || !HasVertex(vert_col, 4, no_verts - 1)) {
     vert_array_size = GrownCapacity(vert_array_size, no_verts);
     const size_t size = static_cast<size_t>(vert_array_size);
     vert_coords.resize(3 * size, 0.0f);
@@ -101,8 +105,9 @@ int TSurface::AddVertex(float x, float y, float z, float u, float v, float /*w*/
 }
 
 int TSurface::AddTriangle(int v0, int v1, int v2) {
+  if (no_tris < 0) no_tris = 0;
   ++no_tris;
-  if (no_tris >= tri_array_size || tris.size() < 3u * no_tris) {
+  if (no_tris >= tri_array_size || !ValidTriangle(no_tris - 1)) {
     tri_array_size = GrownCapacity(tri_array_size, no_tris);
     tris.resize(3 * static_cast<size_t>(tri_array_size), 0);
   }

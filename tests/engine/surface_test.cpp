@@ -222,6 +222,47 @@ TEST(Surface, CountsAheadOfTheArraysReadZeroAndWriteNothing) {
   EXPECT_EQ(s.TriangleNX(1), 0.0f);
 }
 
+TEST(Surface, AddingToHandFilledArraysGrowsEveryArrayFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(TSurface&)> fill;
+  };
+  const Case cases[] = {
+      {"positions only, as an animated copy",
+       [](TSurface& s) {
+         s.no_verts = 2;
+         s.vert_array_size = 4;
+         s.vert_coords.assign(12, 0.5f);
+         s.no_tris = 1;
+         s.tri_array_size = 4;
+       }},
+      {"negative counts",
+       [](TSurface& s) {
+         s.no_verts = -5;
+         s.no_tris = -2;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSurface s;
+    c.fill(s);
+    const int v = s.AddVertex(1, 2, 3, 0.5f, 0.25f, 0);
+    EXPECT_EQ(v, std::max(s.no_verts, 1) - 1);
+    EXPECT_EQ(s.VertexZ(v), 3.0f);
+    EXPECT_EQ(s.VertexU(v, 0), 0.5f);
+    EXPECT_EQ(s.VertexRed(v), 255.0f);
+    EXPECT_EQ(s.VertexAlpha(v), 1.0f);
+    EXPECT_EQ(s.VertexNX(v), 0.0f);
+    for (const auto* array : {&s.vert_coords, &s.vert_norm}) EXPECT_GE(array->size(), 3u * s.no_verts);
+    for (const auto* array : {&s.vert_tex_coords0, &s.vert_tex_coords1}) EXPECT_GE(array->size(), 2u * s.no_verts);
+    EXPECT_GE(s.vert_col.size(), 4u * s.no_verts);
+    const int count = s.AddTriangle(v, v, v);
+    EXPECT_EQ(count, s.no_tris);
+    EXPECT_GE(s.tris.size(), 3u * s.no_tris);
+    EXPECT_EQ(s.TriangleVertex(count - 1, 0), v);
+  }
+}
+
 TEST(Surface, TriangleNormalIsTheSceneCrossProduct) {
   TSurface s;
   s.AddVertex(0, 0, 0, 0, 0, 0);
