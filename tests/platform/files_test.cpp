@@ -1,7 +1,6 @@
 // Tests for files and folders, path pieces, and the rules by which text lines are read and written.
 #include "platform/files.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/embedded.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -18,27 +18,15 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed afterwards.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv_files_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Path(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(Path(name), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return Path(name);
-  }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
+  std::string Write(const std::string& name, const std::string& bytes) const { return temp_.Write(name, bytes); }
   static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string folder_;
+  testsupport::TempFolder temp_;
+  const std::string folder_ = temp_.Path();
 };
 
 struct LineCase {

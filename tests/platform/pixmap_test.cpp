@@ -2,10 +2,8 @@
 // refusing broken files, and the pixel operations (create, window, convert, resize, flip, mask).
 #include "platform/pixmap.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -98,23 +97,10 @@ std::vector<uint8_t> Encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flag
 
 class PixmapFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv_pixmap_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    platform::SetPixmapDebugHook(nullptr);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string path = (fs::path(folder_) / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  std::string folder_;
+  void TearDown() override { platform::SetPixmapDebugHook(nullptr); }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const { return temp_.Write(name, bytes); }
+  testsupport::TempFolder temp_;
+  const std::string folder_ = temp_.Path();
 };
 
 TEST_F(PixmapFiles, DecodesUprightInRgbOrder) {

@@ -1,10 +1,8 @@
 // Tests for the little-endian stream: value decoding, strings, seeking, opening, and reads past the end.
 #include "platform/stream.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/embedded.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -116,21 +115,9 @@ TEST(LittleEndianStream, SeekStaysWithinTheStream) {
 
 class LittleEndianStreamFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qv_stream_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::string path = (fs::path(folder_) / name).string();
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  std::string folder_;
+  std::string Write(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
+  testsupport::TempFolder temp_;
+  const std::string folder_ = temp_.Path();
 };
 
 TEST_F(LittleEndianStreamFiles, OpensPlainPrefixedAndEmbeddedPaths) {
