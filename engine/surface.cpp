@@ -262,7 +262,7 @@ int TSurface::FreeVBO() {
 
 int TSurface::RemoveTri(TSurface* surface, int t) {
   if (surface == nullptr) return 0;
-  const int count = surface->CountTriangles();
+  const int count = std::max(surface->CountTriangles(), 0);  // a hand-set count may be negative
   std::vector<int> corners(3 * static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     for (int k = 0; k < 3; ++k) corners[3 * i + k] = surface->TriangleVertex(i, k);
@@ -280,8 +280,8 @@ int TSurface::RemoveVerts(TSurface* surface) {
     bool used = false;
     float x, y, z, nx, ny, nz, red, green, blue, u0, v0, w0, u1, v1, w1;
   };
-  const int vertex_count = surface->CountVertices();
-  const int triangle_count = surface->CountTriangles();
+  const int vertex_count = std::max(surface->CountVertices(), 0);  // hand-set counts may be negative
+  const int triangle_count = std::max(surface->CountTriangles(), 0);
   std::vector<Vertex> vertices(static_cast<size_t>(vertex_count));
   std::vector<int> corners;
   corners.reserve(3 * static_cast<size_t>(triangle_count));

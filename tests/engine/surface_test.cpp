@@ -263,6 +263,19 @@ TEST(Surface, AddingToHandFilledArraysGrowsEveryArrayFirst) {
   }
 }
 
+TEST(Surface, RemovalsOnNegativeCountsLeaveAnEmptySurface) {
+  TSurface s;
+  AddQuad(s);
+  s.no_verts = -2;
+  s.no_tris = -1;
+  TSurface::RemoveTri(&s, 0);
+  EXPECT_EQ(s.CountTriangles(), 0);
+  s.no_tris = -1;
+  TSurface::RemoveVerts(&s);
+  EXPECT_EQ(s.CountVertices(), 0);
+  EXPECT_EQ(s.CountTriangles(), 0);
+}
+
 TEST(Surface, TriangleNormalIsTheSceneCrossProduct) {
   TSurface s;
   s.AddVertex(0, 0, 0, 0, 0, 0);
