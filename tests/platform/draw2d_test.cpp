@@ -5,8 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "platform/embedded.h"
 #include "platform/graphics.h"
 #include "support/gl_test_window.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -403,16 +402,13 @@ TEST_F(Draw2D, ImagesWiderThanTheLargestTextureAreShrunkNotLost) {
 TEST_F(Draw2D, LoadImageReadsFilesAndEmbeddedFiles) {
   const std::vector<Rgb> pixels = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {9, 99, 199}, {0, 0, 0}};
   const std::vector<uint8_t> bytes = BmpBytes(3, 2, pixels);
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "qv_draw2d_test_image.bmp";
-  {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  const testsupport::TempFolder folder;
+  const std::string path = folder.Write("image.bmp", bytes);
   static std::vector<uint8_t> embeddedBytes;
   embeddedBytes = bytes;
   RegisterEmbedded("Test/draw2d_image.bmp", embeddedBytes.data(), embeddedBytes.size());
 
-  for (const std::string& source : {path.string(), std::string("incbin::Test/draw2d_image.bmp")}) {
+  for (const std::string& source : {path, std::string("incbin::Test/draw2d_image.bmp")}) {
     SCOPED_TRACE(source);
     Cls();
     ImageRef image = LoadImage(source);
@@ -422,7 +418,6 @@ TEST_F(Draw2D, LoadImageReadsFilesAndEmbeddedFiles) {
     DrawImage(image, 100, 50);
     for (int i = 0; i < 6; ++i) ExpectRect(100 + i % 3, 50 + i / 3, 1, 1, pixels[i]);
   }
-  std::filesystem::remove(path);
 }
 
 TEST_F(Draw2D, BadInputDrawsNothingAndLogs) {
