@@ -203,7 +203,7 @@ bool CollideEntity(const Line& line, float r, const Transform& transform, const 
         return false;
       }
       const Vector& p = transform.position;
-      // The frame and its inverse take their ring slots as documented, so that how long a caller's
+      // The frame and its inverse take ring slots like every other ring user, so how long a caller's
       // slot survives does not depend on the method; the local line is mapped directly below.
       Matrix& rows = NextPoolMatrix();
       rows = {i, j, k};
