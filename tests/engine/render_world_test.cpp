@@ -91,6 +91,12 @@ class RenderWorldTest : public MeshWorld {
     return true;
   }
 
+  static bool HasAccumulationBuffer() {
+    GLint accum_bits = 0;
+    glGetIntegerv(GL_ACCUM_RED_BITS, &accum_bits);
+    return accum_bits > 0;
+  }
+
   // A white, full-bright sprite facing the camera at scene depth z.
   static std::shared_ptr<TSprite> WhiteSprite(float x, float y, float z) {
     auto sprite = TSprite::CreateSprite(nullptr);
@@ -397,9 +403,7 @@ int CountEdgePixels() {
 
 TEST_F(RenderWorldTest, AntiAliasedRenderingGoesThroughTheAccumulationBuffer) {
   if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
-  GLint accum_bits = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum_bits);
-  if (accum_bits == 0) GTEST_SKIP() << "the context has no accumulation buffer";
+  if (!HasAccumulationBuffer()) GTEST_SKIP() << "the context has no accumulation buffer";
 
   auto camera = TCamera::CreateCamera(nullptr);
   camera->CameraClsColor(0, 0, 0);
@@ -433,9 +437,7 @@ TEST_F(RenderWorldTest, AntiAliasedRenderingGoesThroughTheAccumulationBuffer) {
 
 TEST_F(RenderWorldTest, DepthOfFieldPassesAverageEightUnshiftedFrames) {
   if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
-  GLint accum_bits = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum_bits);
-  if (accum_bits == 0) GTEST_SKIP() << "the context has no accumulation buffer";
+  if (!HasAccumulationBuffer()) GTEST_SKIP() << "the context has no accumulation buffer";
   auto camera = TCamera::CreateCamera(nullptr);
   camera->CameraClsColor(0, 0, 0);
   auto sprite = WhiteSprite(0, 0, 5);
@@ -452,9 +454,7 @@ TEST_F(RenderWorldTest, DepthOfFieldPassesAverageEightUnshiftedFrames) {
 
 TEST_F(RenderWorldTest, AntiAliasingCoversTheWholeWindowWhateverTheLastViewport) {
   if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
-  GLint accum_bits = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &accum_bits);
-  if (accum_bits == 0) GTEST_SKIP() << "the context has no accumulation buffer";
+  if (!HasAccumulationBuffer()) GTEST_SKIP() << "the context has no accumulation buffer";
   auto whole = TCamera::CreateCamera(nullptr);
   whole->CameraClsColor(0, 0, 0);
   whole->EntityOrder(1);
