@@ -158,14 +158,20 @@ float TMesh::MeshDepth() {
   return max_z - min_z;
 }
 
-std::vector<int> TMesh::SurfaceBlendFlags() const {
-  std::vector<int> flags;
-  flags.reserve(surf_list->size());
-  bool blend = BrushNeedsBlend(brush);
+size_t TMesh::FirstBlendedSurface() const {
+  const bool mesh_blends = BrushNeedsBlend(brush);
+  size_t index = 0;
   for (const auto& surface : *surf_list) {
-    if (BrushNeedsBlend(surface->brush) || fade_alpha != 0.0f) blend = true;
-    flags.push_back(blend ? 1 : 0);
+    if (mesh_blends || BrushNeedsBlend(surface->brush) || fade_alpha != 0.0f) return index;
+    ++index;
   }
+  return index;
+}
+
+std::vector<int> TMesh::SurfaceBlendFlags() const {
+  const size_t first = FirstBlendedSurface();
+  std::vector<int> flags(surf_list->size(), 0);
+  for (size_t index = first; index < flags.size(); ++index) flags[index] = 1;
   return flags;
 }
 
@@ -178,10 +184,10 @@ int TMesh::Alpha() const {
 }
 
 int TMesh::SurfaceNeedsBlend(const TSurface* surface) const {
-  const std::vector<int> flags = SurfaceBlendFlags();
+  const size_t first = FirstBlendedSurface();
   size_t index = 0;
   for (const auto& item : *surf_list) {
-    if (item.get() == surface) return flags[index];
+    if (item.get() == surface) return index >= first ? 1 : 0;
     ++index;
   }
   return 0;

@@ -87,6 +87,9 @@ class TMesh : public TEntity {
   // Per surface of surf_list, in list order: 1 when this mesh draws it with blending. Once one
   // surface needs blending every later one in the list is blended too.
   std::vector<int> SurfaceBlendFlags() const;
+  // Position in surf_list of the first surface drawn with blending (every later one is blended
+  // too); the surface count when none is. Lets drawing decide per surface without allocating.
+  size_t FirstBlendedSurface() const;
   // The flag of SurfaceBlendFlags for one surface; 0 for a surface that is not this mesh's.
   int SurfaceNeedsBlend(const TSurface* surface) const;
 

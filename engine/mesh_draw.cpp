@@ -254,10 +254,8 @@ int TMesh::Update() {
   }
 
   // Blending is decided per mesh, and once one surface needs it every later one does: the list
-  // order already draws opaque surfaces first. A single-surface mesh (every sprite) needs no list.
-  const int mesh_blend = Alpha();
-  std::vector<int> blend_flags;
-  if (mesh_blend != 0 && surf_list->size() > 1) blend_flags = SurfaceBlendFlags();
+  // order already draws opaque surfaces first.
+  const size_t first_blended = FirstBlendedSurface();
 
   const bool buffer_calls = BuffersAvailable();
   const bool vbo_allowed = TGlobal::vbo_enabled == 1 && buffer_calls;
@@ -270,7 +268,7 @@ int TMesh::Update() {
     TSurface& surface = *surface_ptr;
     TSurface* animated = nullptr;
     if (animated_it != anim_surf_list.end()) animated = (animated_it++)->get();
-    const int surface_blend = blend_flags.empty() ? mesh_blend : blend_flags[index];
+    const int surface_blend = index >= first_blended ? 1 : 0;
     ++index;
 
     const bool use_buffers = vbo_allowed && surface.no_tris >= kVboMinTriangles;
