@@ -31,8 +31,16 @@ function(qv_add_test_folder dir)
     set_tests_properties("${dir}/${stem}" PROPERTIES TIMEOUT 300
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     if(QV_SANITIZE)
-      set_tests_properties("${dir}/${stem}" PROPERTIES ENVIRONMENT
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+      # Mesa's driver leaves leaks behind once a GL context closes and the driver is unloaded; their
+      # frames have no module name, so no suppression can match them. Programs that open GL keep
+      # the address and undefined-behaviour checks but skip the leak check.
+      file(READ ${test_source} source_text)
+      string(REGEX MATCH "gl_test_window\\.h|Graphics3D\\(|OpenGraphics\\(" opens_gl "${source_text}")
+      set(sanitizer_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+      if(opens_gl)
+        list(APPEND sanitizer_env "ASAN_OPTIONS=detect_leaks=0")
+      endif()
+      set_tests_properties("${dir}/${stem}" PROPERTIES ENVIRONMENT "${sanitizer_env}")
     endif()
   endforeach()
 endfunction()
