@@ -119,13 +119,13 @@ struct OrderCase {
   std::vector<std::string> drawn;
 };
 
-std::vector<std::shared_ptr<TMesh>> MakeMeshes(const std::vector<OrderMesh>& specs) {
+std::vector<std::shared_ptr<TMesh>> MakeMeshes(const std::vector<OrderMesh>& wanted) {
   std::vector<std::shared_ptr<TMesh>> meshes;
-  for (const OrderMesh& spec : specs) {
+  for (const OrderMesh& entry : wanted) {
     auto mesh = std::make_shared<TMesh>();
-    if (spec.name != nullptr) mesh->name = spec.name;
-    mesh->order = spec.order;
-    mesh->alpha_order = spec.alpha_order;
+    if (entry.name != nullptr) mesh->name = entry.name;
+    mesh->order = entry.order;
+    mesh->alpha_order = entry.alpha_order;
     meshes.push_back(mesh);
   }
   return meshes;
@@ -183,12 +183,12 @@ TEST(RenderOrder, GroupsByOrderAndDistanceWithTheTieRules) {
 TEST(RenderOrder, InsertionAndSortAgreeOnRandomScenes) {
   std::mt19937 random(7);
   for (int scene = 0; scene < 50; ++scene) {
-    std::vector<OrderMesh> specs(1 + random() % 40);
-    for (OrderMesh& spec : specs) {
-      spec.order = static_cast<int>(random() % 5) - 2;
-      spec.alpha_order = static_cast<float>(random() % 4) * 10.0f;  // few values, many ties
+    std::vector<OrderMesh> wanted(1 + random() % 40);
+    for (OrderMesh& entry : wanted) {
+      entry.order = static_cast<int>(random() % 5) - 2;
+      entry.alpha_order = static_cast<float>(random() % 4) * 10.0f;  // few values, many ties
     }
-    const auto meshes = MakeMeshes(specs);
+    const auto meshes = MakeMeshes(wanted);
     std::vector<TMesh*> sorted;
     std::list<TMesh*> inserted;
     for (size_t i = 0; i < meshes.size(); ++i) {
