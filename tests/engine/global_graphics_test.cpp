@@ -16,17 +16,12 @@
 #include "engine/ovix2d.h"
 #include "engine/texture.h"
 #include "platform/graphics.h"
+#include "tests/engine/gl_state_checks.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-GLint Integer(GLenum name) {
-  GLint value = -1;
-  glGetIntegerv(name, &value);
-  return value;
-}
 
 // Opens 3D; false (and the test skips) when there is no display or no OpenGL.
 bool Open3D(int width, int height, int depth, int mode, int rate) {
@@ -42,13 +37,13 @@ bool Open3D(int width, int height, int depth, int mode, int rate) {
 
 // The stacks hold exactly one saved 2D state on top of a fresh context's single matrices.
 void ExpectOneSavedState() {
-  EXPECT_EQ(Integer(GL_ATTRIB_STACK_DEPTH), 1);
-  EXPECT_EQ(Integer(GL_CLIENT_ATTRIB_STACK_DEPTH), 1);
-  EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 2);
-  EXPECT_EQ(Integer(GL_PROJECTION_STACK_DEPTH), 2);
-  EXPECT_EQ(Integer(GL_TEXTURE_STACK_DEPTH), 2);
+  EXPECT_EQ(GlInteger(GL_ATTRIB_STACK_DEPTH), 1);
+  EXPECT_EQ(GlInteger(GL_CLIENT_ATTRIB_STACK_DEPTH), 1);
+  EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), 2);
+  EXPECT_EQ(GlInteger(GL_PROJECTION_STACK_DEPTH), 2);
+  EXPECT_EQ(GlInteger(GL_TEXTURE_STACK_DEPTH), 2);
   if (TOvix2D::HasColorMatrixStack()) {
-    EXPECT_EQ(Integer(GL_COLOR_MATRIX_STACK_DEPTH), 2);
+    EXPECT_EQ(GlInteger(GL_COLOR_MATRIX_STACK_DEPTH), 2);
   }
 }
 
@@ -67,26 +62,7 @@ TEST(Graphics3D, LeavesTheRendererStateAndScreenGlobals) {
   EXPECT_EQ(platform::GraphicsHeight(), kHeight);
   EXPECT_EQ(platform::GraphicsRefreshHz(), 75);
 
-  const struct {
-    GLenum cap;
-    const char* name;
-  } enabled[] = {
-      {GL_LIGHTING, "lighting"},         {GL_DEPTH_TEST, "depth test"},     {GL_FOG, "fog"},
-      {GL_CULL_FACE, "cull face"},       {GL_SCISSOR_TEST, "scissor test"}, {GL_NORMALIZE, "normalize"},
-      {GL_VERTEX_ARRAY, "vertex array"}, {GL_COLOR_ARRAY, "colour array"},  {GL_NORMAL_ARRAY, "normal array"},
-  };
-  for (const auto& state : enabled) EXPECT_TRUE(glIsEnabled(state.cap)) << state.name;
-
-  EXPECT_EQ(Integer(GL_LIGHT_MODEL_COLOR_CONTROL), GL_SEPARATE_SPECULAR_COLOR);
-  EXPECT_EQ(Integer(GL_LIGHT_MODEL_LOCAL_VIEWER), 1);
-  EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
-  EXPECT_EQ(Integer(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
-  EXPECT_EQ(Integer(GL_ALPHA_TEST_FUNC), GL_GEQUAL);
-  GLfloat alpha_ref = 0, clear_depth = 0;
-  glGetFloatv(GL_ALPHA_TEST_REF, &alpha_ref);
-  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_depth);
-  EXPECT_FLOAT_EQ(alpha_ref, 0.5f);
-  EXPECT_FLOAT_EQ(clear_depth, 1.0f);
+  ExpectEngineThreeDSettings();
 
   ExpectOneSavedState();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -150,7 +126,7 @@ TEST(Graphics3D, OpensAgainInTheSameProgram) {
   ExpectOneSavedState();
   EXPECT_TRUE(TOvix2D::DrawingStateSaved());
   ASSERT_EQ(TOvix2D::BeginPlen2D(), 0);
-  EXPECT_EQ(Integer(GL_ATTRIB_STACK_DEPTH), 0);
+  EXPECT_EQ(GlInteger(GL_ATTRIB_STACK_DEPTH), 0);
   ASSERT_EQ(TOvix2D::EndPlen2D(), 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   filter_list.clear();

@@ -14,17 +14,12 @@
 #include "engine/global.h"
 #include "platform/draw2d.h"
 #include "platform/graphics.h"
+#include "tests/engine/gl_state_checks.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-GLint Integer(GLenum name) {
-  GLint value = -1;
-  glGetIntegerv(name, &value);
-  return value;
-}
 
 struct StackDepths {
   GLint attrib, client_attrib, modelview, projection, texture, color;
@@ -37,35 +32,15 @@ std::ostream& operator<<(std::ostream& out, const StackDepths& d) {
 }
 
 StackDepths Depths() {
-  return {Integer(GL_ATTRIB_STACK_DEPTH),     Integer(GL_CLIENT_ATTRIB_STACK_DEPTH),
-          Integer(GL_MODELVIEW_STACK_DEPTH),  Integer(GL_PROJECTION_STACK_DEPTH),
-          Integer(GL_TEXTURE_STACK_DEPTH),
-          TOvix2D::HasColorMatrixStack() ? Integer(GL_COLOR_MATRIX_STACK_DEPTH) : 0};
+  return {GlInteger(GL_ATTRIB_STACK_DEPTH),     GlInteger(GL_CLIENT_ATTRIB_STACK_DEPTH),
+          GlInteger(GL_MODELVIEW_STACK_DEPTH),  GlInteger(GL_PROJECTION_STACK_DEPTH),
+          GlInteger(GL_TEXTURE_STACK_DEPTH),
+          TOvix2D::HasColorMatrixStack() ? GlInteger(GL_COLOR_MATRIX_STACK_DEPTH) : 0};
 }
 
-// The enables of the 3D state; the 2D state has all of them off.
-const struct {
-  GLenum cap;
-  const char* name;
-} kThreeDEnables[] = {
-    {GL_LIGHTING, "lighting"},         {GL_DEPTH_TEST, "depth test"},     {GL_FOG, "fog"},
-    {GL_CULL_FACE, "cull face"},       {GL_SCISSOR_TEST, "scissor test"}, {GL_NORMALIZE, "normalize"},
-    {GL_VERTEX_ARRAY, "vertex array"}, {GL_COLOR_ARRAY, "colour array"},  {GL_NORMAL_ARRAY, "normal array"},
-};
-
 void ExpectThreeDState() {
-  for (const auto& state : kThreeDEnables) EXPECT_TRUE(glIsEnabled(state.cap)) << state.name;
+  ExpectEngineThreeDSettings();
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  EXPECT_EQ(Integer(GL_LIGHT_MODEL_COLOR_CONTROL), GL_SEPARATE_SPECULAR_COLOR);
-  EXPECT_EQ(Integer(GL_LIGHT_MODEL_LOCAL_VIEWER), 1);
-  EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
-  EXPECT_EQ(Integer(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
-  EXPECT_EQ(Integer(GL_ALPHA_TEST_FUNC), GL_GEQUAL);
-  GLfloat alpha_ref = 0, clear_depth = 0;
-  glGetFloatv(GL_ALPHA_TEST_REF, &alpha_ref);
-  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_depth);
-  EXPECT_FLOAT_EQ(alpha_ref, 0.5f);
-  EXPECT_FLOAT_EQ(clear_depth, 1.0f);
 }
 
 // The 2D layer's state: nothing of 3D on, a pixel projection over the whole window.
@@ -79,7 +54,7 @@ void ExpectTwoDState() {
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], kWidth);
   EXPECT_EQ(viewport[3], kHeight);
-  EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(GlInteger(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
 class Ovix2D : public ::testing::Test {
@@ -172,8 +147,8 @@ TEST_F(Ovix2D, CallsOutOfOrderNeitherUnderflowNorGrowTheStacks) {
   ASSERT_TRUE(platform::OpenGraphics(kWidth, kHeight, 0, 60, platform::kGraphicsBackBuffer));
   EXPECT_FALSE(TOvix2D::DrawingStateSaved());
   ASSERT_EQ(TOvix2D::BeginPlen2D(), 0);
-  EXPECT_EQ(Integer(GL_ATTRIB_STACK_DEPTH), 0);
-  EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 1);
+  EXPECT_EQ(GlInteger(GL_ATTRIB_STACK_DEPTH), 0);
+  EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), 1);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -187,7 +162,7 @@ TEST_F(Ovix2D, WithoutGraphicsEveryCallReturnsQuietly) {
   TGlobal::Graphics3D(kWidth, kHeight, 0, 2, 60);
   ASSERT_TRUE(platform::GraphicsOpen());
   EXPECT_TRUE(TOvix2D::DrawingStateSaved());
-  EXPECT_EQ(Integer(GL_ATTRIB_STACK_DEPTH), 1);
+  EXPECT_EQ(GlInteger(GL_ATTRIB_STACK_DEPTH), 1);
 }
 
 TEST_F(Ovix2D, TextLightsPixelsBelowAndRightOfItsPosition) {
@@ -220,8 +195,8 @@ TEST_F(Ovix2D, TextLightsPixelsBelowAndRightOfItsPosition) {
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
-    EXPECT_EQ(Integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(GlInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(GlInteger(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
     if (c.in_2d) {
       ASSERT_EQ(TOvix2D::EndPlen2D(), 0);
     }
@@ -230,12 +205,12 @@ TEST_F(Ovix2D, TextLightsPixelsBelowAndRightOfItsPosition) {
 }
 
 TEST_F(Ovix2D, TextSelectsTheFirstTextureUnit) {
-  if (!glActiveTexture || Integer(GL_MAX_TEXTURE_UNITS) < 2) GTEST_SKIP() << "one texture unit";
+  if (!glActiveTexture || GlInteger(GL_MAX_TEXTURE_UNITS) < 2) GTEST_SKIP() << "one texture unit";
   glActiveTexture(GL_TEXTURE1);
   glClientActiveTexture(GL_TEXTURE1);
   ASSERT_EQ(TOvix2D::Text(10, 10, "unit"), 0);
-  EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
-  EXPECT_EQ(Integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
+  EXPECT_EQ(GlInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+  EXPECT_EQ(GlInteger(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
