@@ -24,7 +24,6 @@ class CameraTest : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
-    camera_list.clear();
     saved_width_ = TGlobal::screen_width;
     saved_height_ = TGlobal::screen_height;
     SetScreen(testsupport::kGlTestWindowWidth, testsupport::kGlTestWindowHeight);
@@ -33,7 +32,6 @@ class CameraTest : public EntityWorld {
   }
   void TearDown() override {
     EntityWorld::TearDown();
-    camera_list.clear();
     TGlobal::screen_width = saved_width_;
     TGlobal::screen_height = saved_height_;
     TGlobal::aa_enabled = 0;

@@ -42,18 +42,10 @@ class ClearWorldTest : public MeshWorld {
  protected:
   void SetUp() override {
     MeshWorld::SetUp();
-    camera_list.clear();
-    light_list.clear();
-    TLight::lights_used = 0;
-    TLight::light_cursor = 0;
     CountingPivot::frees.clear();
   }
   void TearDown() override {
     MeshWorld::TearDown();
-    camera_list.clear();
-    light_list.clear();
-    TLight::lights_used = 0;
-    TLight::light_cursor = 0;
     TPick::picked_ent.reset();
     TPick::picked_surf.reset();
   }

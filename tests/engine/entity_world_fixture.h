@@ -1,5 +1,5 @@
-// A clean engine world for entity tests: the module initialised and every engine list emptied
-// before and after each test, plus small helpers to build pivots and compare placements.
+// A clean engine world for entity tests: the module initialised, every engine list emptied and the
+// light slots given back before and after each test, plus helpers to build pivots and compare placements.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/entity.h"
+#include "engine/light.h"
 #include "engine/pivot.h"
 
 class EntityWorld : public ::testing::Test {
@@ -22,8 +23,12 @@ class EntityWorld : public ::testing::Test {
     const TList<TEntity> all = entity_list;
     for (const auto& entity : all) entity->FreeEntity();
     entity_list.clear();
+    camera_list.clear();
+    light_list.clear();
     pick_list.clear();
     for (auto& list : type_lists) list.reset();
+    TLight::lights_used = 0;
+    TLight::light_cursor = 0;
   }
 
   static std::shared_ptr<TPivot> Pivot(TEntity* parent = nullptr) { return TPivot::CreatePivot(parent); }

@@ -63,7 +63,6 @@ class PickTest : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
-    camera_list.clear();
     // Sentinels, so a test can tell which results a pick wrote.
     TPick::picked_x = TPick::picked_y = TPick::picked_z = 42.0f;
     TPick::picked_nx = TPick::picked_ny = TPick::picked_nz = 0.5f;
@@ -76,7 +75,6 @@ class PickTest : public EntityWorld {
     TPick::picked_ent.reset();
     TPick::picked_surf.reset();
     EntityWorld::TearDown();
-    camera_list.clear();
   }
 
   static std::shared_ptr<TPivot> Ball(Placement at, float radius) {
@@ -473,7 +471,6 @@ TEST_F(CameraPickTest, CameraWithoutAUsableViewMisses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearWorldLists();
-    camera_list.clear();
     auto camera = TCamera::CreateCamera(nullptr);
     ASSERT_EQ(camera->Update(), 0);
     auto card = Card({0, 0, 10});

@@ -70,13 +70,11 @@ class RenderWorldTest : public MeshWorld {
  protected:
   void SetUp() override {
     MeshWorld::SetUp();
-    camera_list.clear();
     TGlobal::aa_enabled = 0;
     TGlobal::aa_pass = 0;
   }
   void TearDown() override {
     MeshWorld::TearDown();
-    camera_list.clear();
     TGlobal::aa_enabled = 0;
     TGlobal::aa_pass = 0;
   }

@@ -147,10 +147,6 @@ class ScreenshotTest : public MeshWorld {
  protected:
   void SetUp() override {
     MeshWorld::SetUp();
-    camera_list.clear();
-    light_list.clear();
-    TLight::lights_used = 0;
-    TLight::light_cursor = 0;
     if (!Open3D()) GTEST_SKIP() << "no OpenGL";
     TGlobal::screen_width = kWidth;
     TGlobal::screen_height = kHeight;
@@ -164,7 +160,6 @@ class ScreenshotTest : public MeshWorld {
     TGlobal::AmbientLight(127.5f, 127.5f, 127.5f);
     TGlobal::ClearWorld(1, 0, 1);
     MeshWorld::TearDown();
-    camera_list.clear();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
