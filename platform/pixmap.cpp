@@ -343,6 +343,15 @@ FIBITMAP* LoadFreeImageBitmap(const std::string& path) {
   return bitmap;
 }
 
+FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& /*options*/, PictureSize* upright) {
+  FIBITMAP* bitmap = LoadFreeImageBitmap(path);
+  if (upright) {
+    upright->width = bitmap ? static_cast<int>(FreeImage_GetWidth(bitmap)) : 0;
+    upright->height = bitmap ? static_cast<int>(FreeImage_GetHeight(bitmap)) : 0;
+  }
+  return bitmap;
+}
+
 PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap) {
   if (!bitmap || !FreeImage_HasPixels(bitmap)) return nullptr;
   EnsureFreeImage();

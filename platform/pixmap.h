@@ -82,6 +82,20 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size);
 // The bitmap stays the caller's. Null for a null or empty bitmap.
 PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap);
 
+// How a picture is to be decoded. size_hint > 0 lets a JPEG decode reduced by a power of two while
+// both of its sides stay at or above size_hint (the result is rescaled to its final size afterwards,
+// so only the work shrinks).
+struct DecodeOptions {
+  int size_hint = 0;
+};
+// The sides of the picture as it is shown (upright), before any reduction; 0 x 0 when unknown.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+// LoadFreeImageBitmap with options; upright (may be null) receives the full upright sides.
+FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& options, PictureSize* upright);
+
 // Where FreeImage's own messages and our decode failures go, one line each. By default they go
 // nowhere (the programs stay quiet); tests and debugging set a hook. An empty function removes it.
 void SetPixmapDebugHook(std::function<void(const std::string&)> hook);
