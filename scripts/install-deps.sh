@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking Quillvane needs.
+# Installs every Debian package that building, testing, benchmarking and the Kiosk demo need
+# (xdotool drives the Kiosk's end-to-end tests, imagemagick takes the demo's screenshots, and
+# mate-backgrounds brings the demo's photographs).
 # Packages already present are skipped; apt-get update runs once, and only when something is missing.
 set -euo pipefail
 
@@ -9,6 +11,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  xdotool imagemagick mate-backgrounds
 )
 
 missing=()

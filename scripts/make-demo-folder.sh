@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Lays out a Kiosk demo folder: the program and its "Data/" images, "Settings.txt" for a 1280x720
+# window, a "Tools.set" that chains three sets over several shapes, "Sets/", two small "Menus/",
+# "Logs/", and "Pictures/" pools filled from the photographs of the mate-backgrounds package.
+# Usage: scripts/make-demo-folder.sh DEMO_FOLDER PROGRAM_FOLDER [PHOTO_FOLDER]
+#   PROGRAM_FOLDER holds qvkiosk and its Data/ (build/kiosk); PHOTO_FOLDER defaults to
+#   /usr/share/backgrounds/mate. An existing demo folder keeps its Logs/ and any files you added.
+set -euo pipefail
+
+demo="${1:?demo folder}"
+program="${2:?folder holding qvkiosk}"
+photos="${3:-/usr/share/backgrounds/mate}"
+
+if [ ! -x "$program/qvkiosk" ]; then
+  echo "make-demo-folder: no qvkiosk in $program" >&2
+  exit 1
+fi
+if [ ! -d "$photos" ]; then
+  echo "make-demo-folder: no photographs in $photos (install mate-backgrounds)" >&2
+  exit 1
+fi
+
+mkdir -p "$demo"/{Data,Sets,Logs,Pictures/Nature,Pictures/Abstract,Pictures/Backdrops}
+mkdir -p "$demo/Menus/1 Flowers" "$demo/Menus/2 Weather"
+
+# The program reads everything beside itself, so it is copied in (a link would lead it back to the
+# build folder).
+cp "$program/qvkiosk" "$demo/qvkiosk"
+cp "$program"/Data/*.png "$demo/Data/"
+
+# Pools: file names are kept, so a card's "Touched" log line names its photograph.
+copy_photos() {  # folder-under-photos destination-pool [name pattern]
+  local pattern="${3:-*}"
+  find "$photos/$1" -maxdepth 1 -type f -name "$pattern" -size -10M -exec cp {} "$demo/Pictures/$2/" \;
+}
+copy_photos nature Nature '*.jpg'
+copy_photos abstract Abstract
+copy_photos desktop Backdrops
+
+# Menus: a few cards each, the first one the menu's cover.
+menu_photo() {  # menu file-under-photos
+  if [ -f "$photos/$2" ]; then cp "$photos/$2" "$demo/Menus/$1/"; fi
+}
+menu_photo "1 Flowers" nature/FreshFlower.jpg
+menu_photo "1 Flowers" nature/YellowFlower.jpg
+menu_photo "1 Flowers" nature/LadyBird.jpg
+menu_photo "2 Weather" nature/Storm.jpg
+menu_photo "2 Weather" nature/RainDrops.jpg
+menu_photo "2 Weather" nature/Dune.jpg
+
+# Texture quality 3 (512-pixel textures), pointer shown, a 1280x720 window at 60 Hz, the default VRAM
+# scope, the loading screen's counts shown, default pool limits, and 64 MB of object memory.
+printf '3\n0\n1280\n720\n60\n0\n1\n0\n64\n' > "$demo/Settings.txt"
+
+# Set files: pictures, backgrounds, shapes, seconds per shape, follow-ups, randomize.
+printf '\nBackdrops\n\n0\nNature, Abstract, Mixed\n0\n' > "$demo/Tools.set"
+printf 'Nature\nBackdrops\n1, 5, 9\n8\nAbstract, Mixed\n1\n' > "$demo/Sets/Nature.set"
+printf 'Abstract\nBackdrops\n3, 12, 16\n8\nMixed, Nature\n1\n' > "$demo/Sets/Abstract.set"
+printf 'Nature, Abstract\nBackdrops\n7, 15, 2, 11\n6\nNature, Abstract\n1\n' > "$demo/Sets/Mixed.set"
+
+echo "make-demo-folder: $demo ready ($(find "$demo/Pictures" -type f | wc -l) pictures)"
