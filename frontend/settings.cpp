@@ -43,15 +43,6 @@ int NotBelowZero(int value, const char* what) {
   return 0;
 }
 
-// MB as a real to bytes, truncated toward zero. Clamped first: a float beyond the 64-bit range must
-// not reach the conversion.
-int64_t MegabytesToBytes(float megabytes) {
-  const double bytes = static_cast<double>(megabytes) * static_cast<double>(kBytesPerMB);
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (bytes >= kTwoTo63) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(bytes);
-}
-
 }  // namespace
 
 TSettingsFile ParseSettings(std::string_view text) {
@@ -67,6 +58,20 @@ TSettingsFile ParseSettings(std::string_view text) {
   file.picLimit = platform::TextToInt(lines[7]);
   file.memoryMB = platform::TextToFloat(lines[8]);
   return file;
+}
+
+int64_t VramScopeBytes(int megabytes) {
+  // 64-bit: 4096 MB and more are whole gigabytes, not an overflow to 0 or below.
+  return megabytes > 0 ? static_cast<int64_t>(megabytes) * kBytesPerMB : kDefaultVramScope;
+}
+
+int64_t MemoryLimitBytes(float megabytes) {
+  const double bytes = static_cast<double>(megabytes) * static_cast<double>(kBytesPerMB);
+  // Clamped first: a float beyond the 64-bit range must not reach the conversion.
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(bytes > 0.0)) return 0;
+  if (bytes >= kTwoTo63) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(bytes);
 }
 
 std::optional<TSettingsFile> LoadSettingsFile() {
@@ -93,14 +98,13 @@ TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file) {
 
   if (values.hidePointer != 0) platform::HidePointer();
   if (values.picLimit != 0) PicLimit = values.picLimit;
-  if (values.memoryMB >= kLeastMemoryMB) MemLimit = MegabytesToBytes(values.memoryMB);
+  if (values.memoryMB >= kLeastMemoryMB) MemLimit = MemoryLimitBytes(values.memoryMB);
 
   if (values.vramMB == 0) {
     VramScope = kDefaultVramScope;
     WriteLogLine("VRAM Scope defaulted to: " + std::to_string(VramScope));
   } else {
-    // 64-bit: 4096 MB and more are whole gigabytes, not an overflow to 0 or below.
-    VramScope = static_cast<int64_t>(values.vramMB) * kBytesPerMB;
+    VramScope = VramScopeBytes(values.vramMB);
     WriteLogLine("VRAM Scope loaded to: " + std::to_string(VramScope));
   }
 

@@ -38,6 +38,12 @@ inline constexpr int64_t kDefaultVramScope = 67108864;
 // dropped, NUL ends a line, a missing line is empty; lines past the ninth are ignored). Pure.
 TSettingsFile ParseSettings(std::string_view text);
 
+// Line 6 in bytes, counted in 64 bits: MB x 1,048,576, and the 64 MB default for 0 or less.
+int64_t VramScopeBytes(int megabytes);
+// Line 9 in bytes: MB x 1,048,576 truncated toward zero, kept within 0 and the largest 64-bit value
+// before it is converted. The caller applies it only from 0.1 MB up.
+int64_t MemoryLimitBytes(float megabytes);
+
 // "Settings.txt" of the current folder, parsed; none when it cannot be read.
 std::optional<TSettingsFile> LoadSettingsFile();
 
@@ -50,7 +56,3 @@ TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file);
 // Logs "Pic Limit: " and "Mem Limit: " with the values in force.
 void LogPoolLimits();
 
-// The reader both programs share: loads and applies "Settings.txt", opens the 3D graphics when open3D
-// is non-zero (with sparkFile as the spark image; "" takes the embedded one), then logs the limits.
-// Returns 0.
-int ReadSettingsFile(int open3D, const std::string& sparkFile);
