@@ -54,8 +54,8 @@ printf '3\n0\n1280\n720\n60\n0\n1\n0\n64\n' > "$demo/Settings.txt"
 
 # Set files: pictures, backgrounds, shapes, seconds per shape, follow-ups, randomize.
 printf '\nBackdrops\n\n0\nNature, Abstract, Mixed\n0\n' > "$demo/Tools.set"
-printf 'Nature\nBackdrops\n1, 5, 9\n8\nAbstract, Mixed\n1\n' > "$demo/Sets/Nature.set"
-printf 'Abstract\nBackdrops\n3, 12, 16\n8\nMixed, Nature\n1\n' > "$demo/Sets/Abstract.set"
-printf 'Nature, Abstract\nBackdrops\n7, 15, 2, 11\n6\nNature, Abstract\n1\n' > "$demo/Sets/Mixed.set"
+printf 'Nature\nBackdrops\n1, 5, 8\n8\nAbstract, Mixed\n1\n' > "$demo/Sets/Nature.set"
+printf 'Abstract\nBackdrops\n8, 5, 10\n8\nMixed, Nature\n1\n' > "$demo/Sets/Abstract.set"
+printf 'Nature, Abstract\nBackdrops\n2, 3, 14, 11\n6\nNature, Abstract\n1\n' > "$demo/Sets/Mixed.set"
 
 echo "make-demo-folder: $demo ready ($(find "$demo/Pictures" -type f | wc -l) pictures)"
