@@ -14,7 +14,7 @@ constexpr double kPi = 3.14159265359;
 constexpr float kEase = 0.05f;
 // A touched picture is held in front while the view swings this far aside.
 constexpr float kTouchTurn = 30.0f;
-// The cube's centre-to-corner distance for a cube of edge 4 (2 x sqrt(3)).
+// 2 x sqrt(3): the rotating cube is circled this far out per cell of its side.
 constexpr float kCubeCornerDistance = 3.46410155f;
 
 float DistanceToTarget() { return EntityDistance(CameraPivot, CameraTarget); }
@@ -58,8 +58,14 @@ void CornerView(float x, float y, float z, int n) {
 int UpdateCamera(float delta, int activeCount) {
   float pitchOffset = 0.0f;
   float yawOffset = 0.0f;
-  // Rolled by 90 degrees, the camera turns sideways by pitching.
-  if (activeCount != 0) (CameraRollTarget == 90.0f ? pitchOffset : yawOffset) = kTouchTurn;
+  if (activeCount != 0) {
+    // Rolled by 90 degrees, the camera turns sideways by pitching.
+    if (CameraRollTarget == 90.0f) {
+      pitchOffset = kTouchTurn;
+    } else {
+      yawOffset = kTouchTurn;
+    }
+  }
   if (MainCamera) {
     TurnEntity(MainCamera, (CameraPitchTarget + pitchOffset - EntityPitch(MainCamera)) * kEase * delta,
                (CameraYawTarget + yawOffset - EntityYaw(MainCamera)) * kEase * delta,

@@ -40,8 +40,9 @@ bool rig_built = false;
 // on the main camera, the menus (the deepest of the overlay's things) on the overlay camera.
 constexpr float kBackgroundDepth = 250.0f;
 constexpr float kMenuDepth = 5.0f;
-// The far planes a screen of up to twice as wide as high needs; wider screens push the backgrounds
-// and menus past them, so the far plane then follows their depth with this much room behind.
+// These far planes hold the backgrounds and menus of screens up to nearly twice as wide as high;
+// wider screens push them deeper, and the far plane then follows their depth with 10 % room behind
+// (a card turned edge-on reaches a unit past its anchor).
 constexpr float kMainFar = 1000.0f;
 constexpr float kOverlayFar = 20.0f;
 constexpr float kFarHeadroom = 1.1f;
