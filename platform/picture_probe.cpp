@@ -70,4 +70,18 @@ bool ReadBmpSides(const uint8_t* bytes, size_t size, HeaderSides& sides) {
   return true;
 }
 
+bool ReadTgaSides(const uint8_t* bytes, size_t size, HeaderSides& sides) {
+  constexpr size_t kHeader = 18, kFooter = 26;
+  if (!bytes || size < kHeader + kFooter) return false;
+  const uint8_t colour_map_type = bytes[1], image_type = bytes[2], depth = bytes[16];
+  const bool known_type = image_type == 1 || image_type == 2 || image_type == 3 || image_type == 9 ||
+                          image_type == 10 || image_type == 11;
+  const bool known_depth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+  if (colour_map_type > 1 || !known_type || !known_depth) return false;
+  const size_t map_entries = Little16(bytes + 5), map_entry_bits = bytes[7];
+  if (kHeader + bytes[0] + (colour_map_type ? map_entries * ((map_entry_bits + 7) / 8) : 0) > size) return false;
+  sides = {Little16(bytes + 12), Little16(bytes + 14)};
+  return true;
+}
+
 }  // namespace platform

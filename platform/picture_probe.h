@@ -27,5 +27,8 @@ struct HeaderSides {
 bool ReadPngSides(const uint8_t* bytes, size_t size, HeaderSides& sides);
 bool ReadGifSides(const uint8_t* bytes, size_t size, HeaderSides& sides);
 bool ReadBmpSides(const uint8_t* bytes, size_t size, HeaderSides& sides);
+// TGA has no signature: its header must describe a picture type and pixel depth that exist, and the
+// file must be long enough for the header and the footer that the decoder looks for at the end.
+bool ReadTgaSides(const uint8_t* bytes, size_t size, HeaderSides& sides);
 
 }  // namespace platform

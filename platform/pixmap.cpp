@@ -196,7 +196,7 @@ int JpegReduction(int64_t width, int64_t height, int64_t min_width, int64_t min_
 // Reads the sides (and for JPEG the segment layout and orientation) and refuses what must not be
 // decoded, before any pixel memory exists.
 bool PlanDecode(FREE_IMAGE_FORMAT format, const uint8_t* bytes, size_t size, const DecodeOptions& options,
-                MemoryReader& reader, FreeImageIO& io, DecodePlan& plan) {
+                DecodePlan& plan) {
   bool read = false;
   switch (format) {
     case FIF_JPEG:
@@ -211,15 +211,7 @@ bool PlanDecode(FREE_IMAGE_FORMAT format, const uint8_t* bytes, size_t size, con
     case FIF_PNG: read = ReadPngSides(bytes, size, plan.stored); break;
     case FIF_GIF: read = ReadGifSides(bytes, size, plan.stored); break;
     case FIF_BMP: read = ReadBmpSides(bytes, size, plan.stored); break;
-    default: {
-      reader.Restart();
-      FIBITMAP* header = FreeImage_LoadFromHandle(format, &io, &reader, FIF_LOAD_NOPIXELS);
-      if (header) {
-        plan.stored = {FreeImage_GetWidth(header), FreeImage_GetHeight(header)};
-        FreeImage_Unload(header);
-        read = true;
-      }
-    }
+    default: read = ReadTgaSides(bytes, size, plan.stored); break;
   }
   if (!read) {
     DebugLog("Pixmap: picture header does not hold together");
@@ -404,22 +396,48 @@ void InitPixmapDecoding() {
   });
 }
 
-FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const DecodeOptions& options,
-                                        PictureSize* upright) {
+namespace {
+
+// Recognises the format and plans the decode; false, with a debug line, for what must not be decoded.
+bool Examine(const uint8_t* bytes, size_t size, const DecodeOptions& options, FREE_IMAGE_FORMAT& format,
+             DecodePlan& plan) {
   InitPixmapDecoding();
-  if (upright) *upright = PictureSize{};
-  if (!bytes || size == 0) return nullptr;
+  if (!bytes || size == 0) return false;
   MemoryReader reader{bytes, size};
   FreeImageIO io = ReaderIO();
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
+  format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
   if (!IsDecodedFormat(format)) {
     DebugLog("Pixmap: not a BMP, PNG, JPEG, GIF or TGA picture");
-    return nullptr;
+    return false;
   }
+  return PlanDecode(format, bytes, size, options, plan);
+}
 
+PictureSize UprightSides(const DecodePlan& plan) {
+  bool turned = OrientationSwapsSides(plan.orientation);
+  return {static_cast<int>(turned ? plan.stored.height : plan.stored.width),
+          static_cast<int>(turned ? plan.stored.width : plan.stored.height)};
+}
+
+}  // namespace
+
+bool ProbePictureFromMemory(const uint8_t* bytes, size_t size, PictureSize& upright, const DecodeOptions& options) {
+  upright = PictureSize{};
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
   DecodePlan plan;
-  if (!PlanDecode(format, bytes, size, options, reader, io, plan)) return nullptr;
+  if (!Examine(bytes, size, options, format, plan)) return false;
+  upright = UprightSides(plan);
+  return true;
+}
 
+FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                                        PictureSize* upright) {
+  if (upright) *upright = PictureSize{};
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  DecodePlan plan;
+  if (!Examine(bytes, size, options, format, plan)) return nullptr;
+
+  FreeImageIO io = ReaderIO();
   MemoryReader source = plan.jpeg.cleaned.empty() ? MemoryReader{bytes, size}
                                                   : MemoryReader{plan.jpeg.cleaned.data(), plan.jpeg.cleaned.size()};
   DecodeWatch watch;
@@ -436,11 +454,7 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const
 
   bitmap = TurnUpright(bitmap, plan.orientation);
   if (!bitmap) return nullptr;
-  if (upright) {
-    bool turned = OrientationSwapsSides(plan.orientation);
-    upright->width = static_cast<int>(turned ? plan.stored.height : plan.stored.width);
-    upright->height = static_cast<int>(turned ? plan.stored.width : plan.stored.height);
-  }
+  if (upright) *upright = UprightSides(plan);
   return bitmap;
 }
 

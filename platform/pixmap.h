@@ -110,6 +110,11 @@ FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& opti
 FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const DecodeOptions& options,
                                         PictureSize* upright);
 
+// The upright sides from the header alone (the JPEG walk and its orientation included), false for
+// everything that decoding would refuse before allocating pixels. Nothing is decoded.
+bool ProbePictureFromMemory(const uint8_t* bytes, size_t size, PictureSize& upright,
+                            const DecodeOptions& options = DecodeOptions{});
+
 // Starts FreeImage and routes its messages to the debug hook; decoding does it on first use, and it
 // runs once however many threads call it.
 void InitPixmapDecoding();

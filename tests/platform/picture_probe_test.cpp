@@ -90,3 +90,26 @@ TEST(PictureProbe, SizeLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureProbe, TgaHeadersMustDescribeAPicture) {
+  std::vector<uint8_t> tga = Encoded(37, 21, FIF_TARGA);
+  HeaderSides sides;
+  ASSERT_TRUE(platform::ReadTgaSides(tga.data(), tga.size(), sides));
+  EXPECT_EQ(sides.width, 37);
+  EXPECT_EQ(sides.height, 21);
+  struct Case {
+    const char* name;
+    size_t at;
+    uint8_t value;
+  } cases[] = {{"colour map type 2", 1, 2}, {"image type 4", 2, 4}, {"depth 7", 16, 7}, {"id past the end", 0, 255}};
+  for (const Case& test : cases) {
+    std::vector<uint8_t> bad(tga.begin(), tga.begin() + 60);
+    bad[test.at] = test.value;
+    EXPECT_FALSE(platform::ReadTgaSides(bad.data(), bad.size(), sides)) << test.name;
+  }
+  EXPECT_FALSE(platform::ReadTgaSides(tga.data(), 43, sides));  // header and footer need 44 bytes
+}
+
+}  // namespace

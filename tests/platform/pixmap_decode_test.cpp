@@ -257,3 +257,16 @@ TEST(PixmapDecode, SeveralThreadsDecodeAtOnceWithTheSameResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a TGA too short for its own footer made the codec ask for an allocation of
+// nearly 2^64 bytes. Such files are refused from their header.
+TEST(PixmapDecode, TgaShorterThanItsFooterIsRefused) {
+  const std::string bytes("\x00\x02\x00\x00\x00TRUEVISION-XFILE.\x00", 23);
+  EXPECT_EQ(platform::LoadPixmapFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), nullptr);
+  std::vector<uint8_t> tga = testsupport::EncodeBitmap(testsupport::MakeBitmap(8, 8, [](int, int) { return Rgb{4, 5, 6}; }), FIF_TARGA);
+  EXPECT_NE(platform::LoadPixmapFromMemory(tga.data(), tga.size()), nullptr);
+}
+
+}  // namespace
