@@ -21,6 +21,7 @@ for program in "$build_dir"/fuzz/*_fuzz; do
   seeds="$root/fuzz/corpus/$name"
   work="$build_dir/corpus/$name"      # what the run learns grows here, never in the repository
   findings="$build_dir/findings/$name"
+  rm -rf "$findings"
   mkdir -p "$work" "$findings"
   log="$build_dir/$name.log"
   echo "== $name: ${seconds}s from $(ls "$seeds" | wc -l) seeds"

@@ -138,6 +138,13 @@ TEST_F(PictureLoading, RowZeroIsTheTopInRgbaOrder) {
   }
 }
 
+TEST_F(PictureLoading, EmbeddedFilesLoadLikeFiles) {
+  platform::PixmapRef spark = LoadPicturePixmap("incbin::Data/spark.png", 3);
+  ASSERT_NE(spark, nullptr);
+  EXPECT_GT(LastPictureWidth, 0);
+  EXPECT_EQ(spark->Width(), NextPowerOfTwo(LastPictureWidth) > 512 ? 512 : NextPowerOfTwo(LastPictureWidth));
+}
+
 TEST_F(PictureLoading, ExifRotatedJpegLoadsUprightWithUprightSides) {
   // Stored lying on its side (orientation 6) as 1200 x 800: upright it is 800 x 1200.
   std::vector<uint8_t> jpeg = testsupport::EncodeBitmap(
