@@ -86,8 +86,9 @@ TEST(PixmapDecode, HeaderBombsAreRefusedBeforeAnyPixelMemory) {
     for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     return bytes;
   };
-  std::vector<uint8_t> gif = testsupport::EncodeBitmap(
-      FreeImage_ConvertTo8Bits(testsupport::MakeBitmap(8, 8, [](int, int) { return Rgb{9, 9, 9}; })), FIF_GIF);
+  FIBITMAP* grey = testsupport::MakeBitmap(8, 8, [](int, int) { return Rgb{9, 9, 9}; });
+  std::vector<uint8_t> gif = testsupport::EncodeBitmap(FreeImage_ConvertTo8Bits(grey), FIF_GIF);
+  FreeImage_Unload(grey);
   std::vector<uint8_t> bmp = testsupport::EncodeBitmap(testsupport::MakeBitmap(8, 8, [](int, int) { return Rgb{5, 5, 5}; }), FIF_BMP);
   // The GIF's first image descriptor follows its header, colour table and extension blocks.
   size_t image = 13 + ((gif[10] & 0x80) ? size_t{3} << ((gif[10] & 7) + 1) : 0);
