@@ -4,6 +4,7 @@
 #include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
+#include "core/picture_loading.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -27,6 +28,7 @@ int InitCoreModule() {
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
   InitCameraPaths();
+  InitPictureLoading();
   return 0;
 }
 
