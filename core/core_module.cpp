@@ -1,8 +1,10 @@
 // The order in which the core's files initialise, and the start and end of the core.
 #include "core/core_module.h"
 
+#include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
+#include "core/picture_loading.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -25,6 +27,8 @@ int InitCoreModule() {
   //  10. on-screen buttons
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
+  InitCameraPaths();
+  InitPictureLoading();
   return 0;
 }
 

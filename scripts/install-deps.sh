@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing, benchmarking and the Kiosk demo need
+# Installs every Debian package that building, testing, fuzzing, benchmarking and the Kiosk demo need
 # (xdotool drives the Kiosk's end-to-end tests, imagemagick takes the demo's screenshots, and
 # mate-backgrounds brings the demo's photographs).
 # Packages already present are skipped; apt-get update runs once, and only when something is missing.
@@ -11,6 +11,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev
   xdotool imagemagick mate-backgrounds
 )
 
