@@ -18,8 +18,8 @@
 #include "core/show.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
-#include "frontend/program_folder.h"
-#include "frontend/settings.h"
+#include "platform/program_folder.h"
+#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -219,5 +219,5 @@ int HandleKioskKeys() {
 
 int main() {
   // Neither the command line nor the environment is read: everything comes from the program's folder.
-  return RunKiosk(ChangeToProgramFolder());
+  return RunKiosk(platform::ChangeToProgramFolder());
 }

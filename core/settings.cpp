@@ -1,5 +1,5 @@
 // Reads "Settings.txt" into the core's settings globals and opens the 3D graphics as it asks.
-#include "frontend/settings.h"
+#include "core/settings.h"
 
 #include <array>
 #include <cstdint>

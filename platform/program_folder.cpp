@@ -1,10 +1,12 @@
 // Finds the running program's folder and changes to it.
-#include "frontend/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "platform/files.h"
+
+namespace platform {
 
 std::string ProgramFolder() {
   std::error_code error;
@@ -16,5 +18,7 @@ std::string ProgramFolder() {
 
 bool ChangeToProgramFolder() {
   const std::string folder = ProgramFolder();
-  return !folder.empty() && platform::ChangeFolder(folder);
+  return !folder.empty() && ChangeFolder(folder);
 }
+
+}  // namespace platform

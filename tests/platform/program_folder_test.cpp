@@ -1,5 +1,5 @@
 // Tests that a program finds its own folder wherever it was started from.
-#include "frontend/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ TEST(ProgramFolder, ChangesToTheFolderThatHoldsTheProgram) {
   testsupport::TempFolder elsewhere;
   ASSERT_TRUE(platform::ChangeFolder(elsewhere.Path()));
 
-  ASSERT_TRUE(ChangeToProgramFolder());
-  EXPECT_EQ(platform::CurrentFolder(), ProgramFolder());
-  EXPECT_EQ(platform::FileType("frontend_program_folder_test"), platform::FileKind::File);
+  ASSERT_TRUE(platform::ChangeToProgramFolder());
+  EXPECT_EQ(platform::CurrentFolder(), platform::ProgramFolder());
+  EXPECT_EQ(platform::FileType("platform_program_folder_test"), platform::FileKind::File);
   EXPECT_NE(platform::CurrentFolder(), elsewhere.Path());
 
   ASSERT_TRUE(platform::ChangeFolder(start));

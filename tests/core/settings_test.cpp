@@ -1,6 +1,6 @@
 // Tests of "Settings.txt": each line's conversion, how the values reach the core's globals and the log,
 // the graphics the file asks for, and a missing, CR LF or absurd file.
-#include "frontend/settings.h"
+#include "core/settings.h"
 
 #include <cstdint>
 #include <limits>
