@@ -2,6 +2,7 @@
 #include "core/core_module.h"
 
 #include "core/frame_timer.h"
+#include "core/links_file.h"
 #include "core/log.h"
 #include "platform/clock.h"
 
@@ -25,6 +26,7 @@ int InitCoreModule() {
   //  10. on-screen buttons
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
+  InitLinksFile();
   return 0;
 }
 
