@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/camera_rig.h"
 #include "core/core_globals.h"
+#include "core/picture_loading.h"
 #include "engine/engine.h"
+#include "platform/pixmap.h"
+#include "support/gl_test_window.h"
 
 namespace {
 
@@ -463,6 +467,112 @@ TEST_F(ElementStack, RecursiveFreeTakesTheWholeStackBelow) {
     EXPECT_EQ(element->destination, nullptr);
   }
   EXPECT_EQ(CountChildren(camera), 0);
+}
+
+// --- Cards from pictures (a texture needs GL) ---------------------------------------------------------
+
+class ElementInit : public ElementWorld {
+ protected:
+  void SetUp() override {
+    ElementWorld::SetUp();
+    savedWidth_ = TGlobal::screen_width;
+    savedHeight_ = TGlobal::screen_height;
+    TGlobal::screen_width = 400;
+    TGlobal::screen_height = 300;
+    CreateCameraRig();
+  }
+  void TearDown() override {
+    FreeCameraRig();
+    TGlobal::screen_width = savedWidth_;
+    TGlobal::screen_height = savedHeight_;
+    ElementWorld::TearDown();
+  }
+
+  // A 4:3 picture of 32 x 32 texels, as picture loading hands them over.
+  static platform::PixmapRef Picture() {
+    LastPictureWidth = 640;
+    LastPictureHeight = 480;
+    return platform::Pixmap::Create(32, 32, platform::PixelFormat::RGBA8888);
+  }
+
+  static bool Cached(const TTexture* texture) {
+    for (const auto& cached : texture_list) {
+      if (cached.get() == texture) return true;
+    }
+    return false;
+  }
+
+ private:
+  int savedWidth_ = 0;
+  int savedHeight_ = 0;
+};
+
+TEST_F(ElementInit, PictureCardStartsHiddenPickableAndWithADestination) {
+  QV_REQUIRE_GL();
+  const int before = ElementCount;
+  TElement element;
+  ASSERT_EQ(element.init(Picture(), "holiday.jpg", 0), 1);
+  EXPECT_EQ(ElementCount, before + 1);
+  EXPECT_EQ(element.vramsize, 32 * 32 * 4);
+  EXPECT_EQ(element.vramsize, LastSpriteVram);
+  EXPECT_EQ(EntityName(element.sprite), "holiday.jpg");
+  EXPECT_EQ(element.sprite->view_mode, 2);
+  EXPECT_EQ(element.sprite->hide, 1);
+  EXPECT_EQ(element.sprite->pick_mode, 3);
+  EXPECT_EQ(element.sprite->obscurer, 1);
+  EXPECT_FLOAT_EQ(element.sprite->scale_y, 0.75f);
+  EXPECT_FLOAT_EQ(element.sprite->box_x, -1.0f);
+  EXPECT_FLOAT_EQ(element.sprite->box_y, -0.75f);
+  EXPECT_FLOAT_EQ(element.sprite->box_w, 2.0f);
+  EXPECT_FLOAT_EQ(element.sprite->box_h, 1.5f);
+  EXPECT_FLOAT_EQ(element.sprite->box_d, 0.01f);
+  EXPECT_EQ(GetEntityBrush(element.sprite)->fx, 17);
+  ASSERT_NE(element.destination, nullptr);
+  EXPECT_EQ(GetParent(element.destination), nullptr);
+  EXPECT_EQ(GetParent(element.sprite), nullptr);
+  EXPECT_EQ(element.background, 0);
+  element.Free(0);
+  EXPECT_EQ(ElementCount, before);
+}
+
+TEST_F(ElementInit, BackgroundHangsFarBehindTheSceneOnTheMainCamera) {
+  QV_REQUIRE_GL();
+  TElement element;
+  ASSERT_EQ(element.init(Picture(), "sky", 1), 1);
+  EXPECT_EQ(element.destination, nullptr);
+  EXPECT_EQ(GetParent(element.sprite), MainCamera.get());
+  EXPECT_EQ(element.alpha, 0.0f);
+  EXPECT_EQ(GetEntityBrush(element.sprite)->alpha, 0.0f);
+  EXPECT_FLOAT_EQ(element.sprite->scale_x, 500.0f / 0.75f);
+  EXPECT_FLOAT_EQ(element.sprite->scale_y, 500.0f);
+  EXPECT_FLOAT_EQ(EntityZ(element.sprite), ScreenFit * 250.0f);
+  EXPECT_EQ(GetEntityBrush(element.sprite)->fx, 1);
+  EXPECT_EQ(element.sprite->pick_mode, 0);
+  element.Free(0);
+}
+
+TEST_F(ElementInit, NoPictureMakesNoCard) {
+  const int before = ElementCount;
+  TElement element;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(element.init(nullptr, "missing", 0), 0);
+  const std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("failed to create element"), std::string::npos) << log;
+  EXPECT_EQ(element.sprite, nullptr);
+  EXPECT_EQ(element.destination, nullptr);
+  EXPECT_EQ(ElementCount, before);
+}
+
+TEST_F(ElementInit, FreeGivesTheTextureBack) {
+  QV_REQUIRE_GL();
+  TElement element;
+  ASSERT_EQ(element.init(Picture(), "a", 0), 1);
+  const TextureRef texture = GetBrushTexture(GetSurfaceBrush(GetSurface(element.sprite, 1)), 0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_TRUE(Cached(texture.get()));
+  element.Free(0);
+  EXPECT_FALSE(Cached(texture.get()));
+  EXPECT_FALSE(texture->HasGLNames());
 }
 
 }  // namespace

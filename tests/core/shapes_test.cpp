@@ -478,7 +478,9 @@ TEST_F(Placement, FlatsWithMorePicturesThanCellsFillEveryCellThenShare) {
     EXPECT_TRUE(std::fabs(x) <= 8 && std::fabs(y) <= 6 && std::fabs(z) <= 8) << x << " " << y << " " << z;
     EXPECT_EQ(std::fmod(x, 2.0f), 0.0f);
     cells.insert({x, y, z});
-    if (++index == 567) EXPECT_EQ(cells.size(), 567u);  // the grid fills before any card shares
+    if (++index == 567) {
+      EXPECT_EQ(cells.size(), 567u);  // the grid fills before any card shares
+    }
   }
   EXPECT_EQ(cells.size(), 567u);
 }
