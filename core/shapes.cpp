@@ -35,7 +35,7 @@ constexpr int kMaxDraws = 100;
 constexpr float kTubeRadius = 2.864789f;    // 9 / pi: a ring of 9 cards, 2 units each
 constexpr float kTowerRadius = 1.2732395f;  // 4 / pi: a ring of 4
 
-// A stay in ms drawn from 5000 to perPicture x n + 5000; large sets cannot overflow the bound.
+// A stay in ms drawn from 5000 to (perPicture x n + 5) x 1000; large sets cannot overflow the bound.
 int DrawStay(int perPicture, int n) {
   const int64_t high = (static_cast<int64_t>(perPicture) * n + 5) * 1000;
   return Rand(5000, static_cast<int>(std::min<int64_t>(high, INT_MAX)));
