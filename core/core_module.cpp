@@ -1,9 +1,12 @@
 // The order in which the core's files initialise, and the start and end of the core.
 #include "core/core_module.h"
 
+#include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/links_file.h"
 #include "core/log.h"
+#include "core/picture_loading.h"
+#include "core/shapes.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -26,7 +29,10 @@ int InitCoreModule() {
   //  10. on-screen buttons
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
+  InitCameraPaths();
+  InitPictureLoading();
   InitLinksFile();
+  InitShapes();
   return 0;
 }
 
