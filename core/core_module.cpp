@@ -6,6 +6,7 @@
 #include "core/links_file.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
+#include "core/pools.h"
 #include "core/shapes.h"
 #include "platform/clock.h"
 
@@ -33,6 +34,7 @@ int InitCoreModule() {
   InitPictureLoading();
   InitLinksFile();
   InitShapes();
+  InitPools();
   return 0;
 }
 

@@ -1,10 +1,12 @@
-// Decoding ahead: a few worker threads run a numbered list of jobs in order, never more than a set
-// number ahead of the thread that takes the results, which takes them in the same order.
+// Decoding ahead: a few worker threads run a numbered list of jobs, never more than a set number
+// ahead of the thread that takes the results, which takes them in order. Within that reach the
+// costliest jobs start first, so that one slow picture does not hold up the pictures after it.
 #pragma once
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -20,12 +22,17 @@ class DecodeAhead {
   using Work = std::function<Result(size_t index)>;
 
   // workers 0 runs each job on the taking thread when it is taken. maxWaiting (at least 1) bounds
-  // the jobs started but not yet taken: running ones and finished results together.
-  DecodeAhead(size_t jobCount, Work work, int workers, size_t maxWaiting)
+  // the jobs started and not yet taken (running ones and finished results together), and how far
+  // past the next job to take a worker may reach. cost (may be empty) orders the jobs within that
+  // reach, highest first. The next job to take always goes first, even past the bound (by one at
+  // most), so the taker is never left waiting on a full queue.
+  DecodeAhead(size_t jobCount, Work work, int workers, size_t maxWaiting, std::vector<int64_t> cost = {})
       : work_(std::move(work)),
+        cost_(std::move(cost)),
         results_(jobCount),
-        finished_(jobCount, 0),
+        state_(jobCount, kWaiting),
         maxWaiting_(std::max<size_t>(maxWaiting, 1)) {
+    cost_.resize(jobCount, 0);
     const size_t threads = std::min<size_t>(static_cast<size_t>(std::max(workers, 0)), jobCount);
     threads_.reserve(threads);
     for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { RunWorker(); });
@@ -52,14 +59,16 @@ class DecodeAhead {
     if (index < nextToTake_ || index >= results_.size()) return std::nullopt;
     std::vector<std::optional<Result>> dropped;
     for (size_t i = nextToTake_; i < index; ++i) {
-      if (results_[i]) dropped.push_back(std::move(results_[i]));
-      results_[i].reset();
+      if (state_[i] == kFinished) {
+        dropped.push_back(std::move(results_[i]));
+        --started_not_taken_;
+      }
+      if (state_[i] != kRunning) state_[i] = kGone;  // a running one is discarded when it ends
     }
     nextToTake_ = index;
-    if (nextToStart_ < index) nextToStart_ = index;
     std::optional<Result> result;
     if (threads_.empty()) {
-      ++nextToStart_;
+      state_[index] = kRunning;
       ++started_;
       mostWaiting_ = std::max<size_t>(mostWaiting_, 1);
       lock.unlock();
@@ -68,10 +77,12 @@ class DecodeAhead {
       lock.lock();
     } else {
       workReady_.notify_all();
-      resultReady_.wait(lock, [&] { return finished_[index] != 0; });
+      resultReady_.wait(lock, [&] { return state_[index] == kFinished; });
       result = std::move(results_[index]);
       results_[index].reset();
+      --started_not_taken_;
     }
+    state_[index] = kGone;
     nextToTake_ = index + 1;
     lock.unlock();
     workReady_.notify_all();
@@ -90,6 +101,8 @@ class DecodeAhead {
   }
 
  private:
+  enum State : char { kWaiting, kRunning, kFinished, kGone };
+
   std::optional<Result> RunJob(size_t index) {
     try {
       return work_(index);
@@ -98,25 +111,53 @@ class DecodeAhead {
     }
   }
 
+  // The job a worker should start now, or the job count when there is none. Called under the lock.
+  size_t NextJob() const {
+    const size_t count = results_.size();
+    if (nextToTake_ < count && state_[nextToTake_] == kWaiting) return nextToTake_;
+    if (started_not_taken_ >= maxWaiting_) return count;
+    const size_t reach = std::min(count, nextToTake_ + maxWaiting_);
+    size_t best = count;
+    for (size_t i = nextToTake_; i < reach; ++i) {
+      if (state_[i] == kWaiting && (best == count || cost_[i] > cost_[best])) best = i;
+    }
+    return best;
+  }
+
+  bool AllStarted() const {
+    for (size_t i = nextToTake_; i < state_.size(); ++i) {
+      if (state_[i] == kWaiting) return false;
+    }
+    return true;
+  }
+
   void RunWorker() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      size_t index = results_.size();
       workReady_.wait(lock, [&] {
-        return stopping_ || nextToStart_ >= results_.size() || nextToStart_ < nextToTake_ + maxWaiting_;
+        if (stopping_) return true;
+        index = NextJob();
+        return index < results_.size() || AllStarted();
       });
-      if (stopping_ || nextToStart_ >= results_.size()) return;
-      const size_t index = nextToStart_++;
+      if (stopping_ || index >= results_.size()) return;
+      state_[index] = kRunning;
       ++started_;
-      mostWaiting_ = std::max(mostWaiting_, nextToStart_ - nextToTake_);
+      ++started_not_taken_;
+      mostWaiting_ = std::max(mostWaiting_, started_not_taken_);
       lock.unlock();
       std::optional<Result> result = RunJob(index);
       lock.lock();
       if (index >= nextToTake_ && !stopping_) {
         results_[index] = std::move(result);
         result.reset();
+        state_[index] = kFinished;
+      } else {
+        state_[index] = kGone;
+        --started_not_taken_;
       }
-      finished_[index] = 1;
       resultReady_.notify_all();
+      workReady_.notify_all();  // a slot came free, or the taker moved on
       if (result) {
         // A dropped picture is freed outside the lock, so the taker is not held up by it.
         lock.unlock();
@@ -127,13 +168,14 @@ class DecodeAhead {
   }
 
   Work work_;
+  std::vector<int64_t> cost_;
   mutable std::mutex mutex_;
   std::condition_variable workReady_, resultReady_;
   std::vector<std::optional<Result>> results_;
-  std::vector<char> finished_;
+  std::vector<State> state_;
   size_t maxWaiting_;
-  size_t nextToStart_ = 0;  // the next job a worker starts
-  size_t nextToTake_ = 0;   // the next job the taker may ask for
+  size_t nextToTake_ = 0;         // the next job the taker may ask for
+  size_t started_not_taken_ = 0;  // running or finished, not yet taken or dropped
   size_t started_ = 0;
   size_t mostWaiting_ = 0;
   bool stopping_ = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -98,6 +99,26 @@ TEST(DecodeAhead, SkippedJobsAreDroppedAndNothingOutlivesTheQueue) {
     // Jobs 1 .. 49 are never all started: at most the bound was running when the taker skipped.
     EXPECT_LE(ran.load(), 2 + 4 + 2 + 4) << workers << " workers";
   }
+}
+
+TEST(DecodeAhead, StartsTheNextJobThenTheCostliestWithinReach) {
+  std::mutex mutex;
+  std::vector<size_t> order;
+  DecodeAhead<size_t> ahead(
+      6,
+      [&](size_t index) {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(index);
+        return index;
+      },
+      1, 5, {0, 0, 5, 0, 9, 100});
+  while (ahead.Started() < 5) std::this_thread::yield();
+  // Job 5 is beyond the reach of 5 jobs until job 0 is taken.
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, (std::vector<size_t>{0, 4, 2, 1, 3}));
+  }
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(ahead.Take(i), i);
 }
 
 TEST(DecodeAhead, AJobThatThrowsGivesNothingAndTheRestGoOn) {
