@@ -31,7 +31,7 @@ if [ "${QV_SKIP_SANITIZERS:-0}" != 1 ]; then
     -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
   cmake --build "$tsan_dir" --parallel "$(nproc)" --target "${tsan_tests[@]}"
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1600x1200x24" \
     ctest --test-dir "$tsan_dir" --output-on-failure -R '^core/(decode_ahead|folder_loader)_test$'
 fi
