@@ -45,7 +45,7 @@ void SetLoadingScreen(std::function<void(const LoadingScreenFrame&)> screen);
 // How many worker threads decode the next pictures while the current one is made into a card:
 // 0 decodes each picture in turn on the calling thread; negative means one per core but one, at
 // most kMostDecodeWorkers.
-inline constexpr int kMostDecodeWorkers = 6;
+inline constexpr int kMostDecodeWorkers = 4;
 void SetDecodeAheadWorkers(int workers);
 int DecodeAheadWorkers();
 // True (the default): a JPEG decodes already reduced where its texture size allows. False decodes
