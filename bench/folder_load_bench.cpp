@@ -1,7 +1,9 @@
 // Loading a folder of 40 photographs into picture cards at quality 3: one picture at a time, each
 // decoded in full and then rescaled, against decoding ahead on worker threads. Each run reports its
 // wall time and how far resident memory rose above where it started; both runs must give the same
-// cards in the same order at the same texture sizes.
+// cards in the same order at the same texture sizes. Memory figures are fair only with each
+// benchmark in a process of its own (--benchmark_filter=...): freed memory and the workers' malloc
+// arenas stay with the process and skew the runs after the first.
 #include <malloc.h>
 
 #include <algorithm>
