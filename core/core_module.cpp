@@ -3,6 +3,7 @@
 
 #include "core/frame_timer.h"
 #include "core/log.h"
+#include "core/progress_bar.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -25,6 +26,7 @@ int InitCoreModule() {
   //  10. on-screen buttons
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
+  InitProgressBar();
   return 0;
 }
 
