@@ -1,6 +1,7 @@
 // The order in which the core's files initialise, and the start and end of the core.
 #include "core/core_module.h"
 
+#include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
 #include "core/progress_bar.h"
@@ -26,6 +27,7 @@ int InitCoreModule() {
   //  10. on-screen buttons
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
+  InitCameraPaths();
   InitProgressBar();
   return 0;
 }
