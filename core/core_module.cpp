@@ -4,6 +4,7 @@
 #include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
+#include "core/picture_loading.h"
 #include "core/progress_bar.h"
 #include "platform/clock.h"
 
@@ -28,6 +29,7 @@ int InitCoreModule() {
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
   InitCameraPaths();
+  InitPictureLoading();
   InitProgressBar();
   return 0;
 }
