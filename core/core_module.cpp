@@ -5,7 +5,9 @@
 #include "core/frame_timer.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
+#include "core/osd_items.h"
 #include "core/progress_bar.h"
+#include "core/sparks.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -31,6 +33,8 @@ int InitCoreModule() {
   InitCameraPaths();
   InitPictureLoading();
   InitProgressBar();
+  InitSparks();
+  InitOSDItems();
   return 0;
 }
 
