@@ -7,6 +7,7 @@
 #include "core/picture_loading.h"
 #include "core/osd_items.h"
 #include "core/progress_bar.h"
+#include "core/shapes.h"
 #include "core/sparks.h"
 #include "platform/clock.h"
 
@@ -32,7 +33,8 @@ int InitCoreModule() {
   //  12. display sets (creates the set list and the empty root set)
   InitCameraPaths();
   InitPictureLoading();
-  InitProgressBar();
+  InitProgressBar();  // the picture element's init builds on it, so it comes before the shape table
+  InitShapes();
   InitSparks();
   InitOSDItems();
   return 0;
