@@ -5,6 +5,8 @@
 #include "core/frame_timer.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
+#include "core/fades.h"
+#include "core/menus.h"
 #include "core/osd_items.h"
 #include "core/progress_bar.h"
 #include "core/shapes.h"
@@ -35,7 +37,9 @@ int InitCoreModule() {
   InitPictureLoading();
   InitProgressBar();  // the picture element's init builds on it, so it comes before the shape table
   InitShapes();
+  InitFades();
   InitSparks();
+  InitMenus();
   InitOSDItems();
   return 0;
 }
