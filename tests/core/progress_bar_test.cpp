@@ -168,12 +168,15 @@ TEST_F(ProgressBar, FadesDrawTheirLastFrameAtTheRightOpacityAndFill) {
       << ScreenPixel(600, middle);
 }
 
-TEST_F(ProgressBar, ResetForgetsTheBarWithoutDrawing) {
+TEST_F(ProgressBar, ResetForgetsTheBarSoTheNextLoadFadesItInAgain) {
   SteppingClock(100);
   ProgressVisible = 1;
   ResetProgress();
   EXPECT_EQ(ProgressVisible, 0);
-  EXPECT_EQ(clockMs_, 0);
+  EXPECT_EQ(clockMs_, 0);  // nothing drawn
+  ShowProgress(0.5f, 1, 1, 1.0f);
+  EXPECT_GE(clockMs_, 700);
+  EXPECT_EQ(ProgressVisible, 1);
 }
 
 }  // namespace
