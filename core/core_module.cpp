@@ -3,11 +3,13 @@
 
 #include "core/camera_rig.h"
 #include "core/frame_timer.h"
+#include "core/links_file.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
 #include "core/fades.h"
 #include "core/menus.h"
 #include "core/osd_items.h"
+#include "core/pools.h"
 #include "core/progress_bar.h"
 #include "core/shapes.h"
 #include "core/sparks.h"
@@ -35,12 +37,14 @@ int InitCoreModule() {
   //  12. display sets (creates the set list and the empty root set)
   InitCameraPaths();
   InitPictureLoading();
+  InitLinksFile();
   InitProgressBar();  // the picture element's init builds on it, so it comes before the shape table
   InitShapes();
   InitFades();
   InitSparks();
   InitMenus();
   InitOSDItems();
+  InitPools();
   return 0;
 }
 
