@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/camera_rig.h"
+#include "core/folder_loader.h"
 #include "core/log.h"
 
 std::list<std::shared_ptr<TMenu>> MenuList;
@@ -83,6 +84,7 @@ int InitMenus() {
   InitEngineModule();
   InitCameraPaths();
   InitElements();
+  InitFolderLoader();
   return 0;
 }
 
@@ -91,6 +93,19 @@ int CreateMenuAnchors() {
   PositionEntity(MenuTargetAnchor, ShownX(), ColumnY(), ColumnZ(), 0);
   MenuBaseAnchor = CreatePivot(OverlayCamera);
   PositionEntity(MenuBaseAnchor, ShownX(), ColumnY(), ColumnZ(), 0);
+  return 0;
+}
+
+int LoadMenu(const std::string& path) {
+  WriteLogLine("Loading Menu " + path);
+  auto menu = std::make_shared<TMenu>();
+  const std::shared_ptr<TElementList> list = LoadFolderElements(path, 0, nullptr, -1, 0.0);
+  if (!list || !menu->init(*list)) {
+    WriteLogLine("Failed to load menu " + path);
+    menu->Free();  // whatever the loader made would otherwise keep its cards
+    return 0;
+  }
+  AddMenu(menu);
   return 0;
 }
 

@@ -47,6 +47,9 @@ extern std::shared_ptr<TPivot> MenuBaseAnchor;
 int InitMenus();
 // Makes both anchors at the shown position; once the camera rig exists. Returns 0.
 int CreateMenuAnchors();
+// Loads the folder's pictures (sub-folders included) as one menu, its first picture on top, and adds
+// it to the column; a folder without a usable picture gives a log line and no menu. Returns 0.
+int LoadMenu(const std::string& path);
 // Adds a loaded menu to the bottom of the column and to MenuList. Returns 0.
 int AddMenu(const std::shared_ptr<TMenu>& menu);
 // Updates every menu and eases the column a tenth of the way to its target per unit of delta.

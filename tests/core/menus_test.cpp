@@ -12,10 +12,13 @@
 
 #include "core/camera_rig.h"
 #include "core/core_globals.h"
+#include "core/folder_loader.h"
 #include "core/picture_loading.h"
 #include "engine/engine.h"
 #include "platform/graphics.h"
+#include "platform/files.h"
 #include "platform/pixmap.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -105,6 +108,40 @@ TEST_F(Menus, AnchorsStartAtTheShownPositionInTheTopLeftCorner) {
   EXPECT_LT(x, kWidth / 4);
   EXPECT_GT(y, 0);
   EXPECT_LT(y, kHeight / 4);
+}
+
+TEST_F(Menus, LoadMenuMakesAStackFromAFolderInItsOrder) {
+  SetLoadingScreen([](const LoadingScreenFrame&) {});  // no loading screen between the tests' frames
+  testsupport::TempFolder folder;
+  for (const char* sub : {"Menus", "Menus/tools", "Menus/empty"}) {
+    ASSERT_TRUE(platform::CreateFolder(folder.Path(sub)));
+  }
+  std::vector<uint8_t> bytes;
+  for (const std::string name : {"RW", "FF", "Exit"}) {
+    ASSERT_TRUE(platform::ReadFileBytes("incbin::Bin/" + name + ".png", bytes));
+    folder.Write("Menus/tools/" + name + ".png", bytes);
+  }
+  folder.Write("Menus/empty/notes.txt", std::string("not a picture"));
+
+  testing::internal::CaptureStdout();
+  LoadMenu(folder.Path("Menus/empty"));
+  LoadMenu(folder.Path("Menus/tools"));
+  LoadMenu(folder.Path("Menus/tools"));
+  const std::string log = testing::internal::GetCapturedStdout();
+  SetLoadingScreen(nullptr);
+
+  EXPECT_NE(log.find("Loading Menu " + folder.Path("Menus/empty")), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to load menu " + folder.Path("Menus/empty")), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed to load menu " + folder.Path("Menus/tools")), std::string::npos) << log;
+  ASSERT_EQ(MenuList.size(), 2u);
+  // Cards in the loader's (sorted) order, the first on top; the second menu sits below the first.
+  const TMenu& menu = *MenuList.front();
+  std::vector<std::string> names;
+  for (const TElement* card = menu.element.get(); card; card = card->childElement) {
+    names.push_back(EntityName(card->sprite));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Exit.png", "FF.png", "RW.png"}));
+  EXPECT_NEAR(EntityY(MenuList.back()->anchor), -2.25f, 1e-5f);
 }
 
 TEST_F(Menus, MenusFormAColumnDownFromTheCorner) {
@@ -219,7 +256,8 @@ TEST_F(Menus, AHitOnSomethingThatIsNoMenuLeavesTheMenusOpen) {
   auto other = CreateSprite(OverlayCamera);
   PositionEntity(other, 5.0f, -5.0f, 10.0f);
   EntityPickMode(other, 3, 1);
-  ASSERT_EQ(CameraPick(OverlayCamera, OnScreen(other.get()).first, OnScreen(other.get()).second), other.get());
+  const auto [otherX, otherY] = OnScreen(other.get());
+  ASSERT_EQ(CameraPick(OverlayCamera, otherX, otherY), other.get());
   EXPECT_EQ(Touch(other.get()), 0);
   EXPECT_EQ(menu->element->active, 1);
 }
