@@ -123,7 +123,8 @@ TEST_F(OSDItems, PickFindsTheShownButtonUnderThePointThroughTheOverlayCamera) {
   // The second one off to the right, where the overlay camera shows it.
   MoveEntity(moved->sprite, 4.0f, 0.0f, 0.0f);
   RenderWorld();
-  CameraProject(OverlayCamera, EntityX(moved->sprite, 1), EntityY(moved->sprite, 1), EntityZ(moved->sprite, 1));
+  CameraProject(OverlayCamera, EntityX(moved->sprite, 1), EntityY(moved->sprite, 1),
+                EntityZ(moved->sprite, 1));
   const int movedX = static_cast<int>(ProjectedX());
   const int movedY = static_cast<int>(ProjectedY());
   ASSERT_GT(movedX, kWidth / 2 + 20);

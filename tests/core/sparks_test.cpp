@@ -163,7 +163,8 @@ TEST_F(Sparks, ASparkFinishesOnTheUpdateThatTakesItsAlphaTo001) {
     EXPECT_EQ(spark.sprite->brush.alpha, shownAlpha);  // the finishing update leaves the card alone
     // It flew off along its own axis meanwhile.
     const float movedZ = EntityZ(spark.sprite, 1);
-    const float moved = std::abs(movedZ - startZ) + std::abs(EntityX(spark.sprite, 1)) + std::abs(EntityY(spark.sprite, 1));
+    const float moved = std::abs(movedZ - startZ) + std::abs(EntityX(spark.sprite, 1)) +
+                        std::abs(EntityY(spark.sprite, 1));
     EXPECT_GT(moved, 0.1f);
     spark.Free();
   }
