@@ -38,7 +38,6 @@ int InitCoreModule() {
   InitCameraPaths();
   InitPictureLoading();
   InitLinksFile();
-  InitProgressBar();  // the picture element's init builds on it, so it comes before the shape table
   InitShapes();
   InitFades();
   InitSparks();
