@@ -1,6 +1,7 @@
 // The order in which the core's files initialise, and the start and end of the core.
 #include "core/core_module.h"
 
+#include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@ int InitCoreModule() {
   //  10. on-screen buttons
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
+  InitCameraPaths();
   return 0;
 }
 
