@@ -4,6 +4,8 @@
 #include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
+#include "core/picture_loading.h"
+#include "core/shapes.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -27,6 +29,8 @@ int InitCoreModule() {
   //  11. pools
   //  12. display sets (creates the set list and the empty root set)
   InitCameraPaths();
+  InitPictureLoading();
+  InitShapes();
   return 0;
 }
 

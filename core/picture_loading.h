@@ -19,12 +19,50 @@ extern int LastPictureHeight;
 
 int InitPictureLoading();
 
-// 64 shifted left by the level; a negative level means TextureQuality. Clamped to what GL allows.
+// The ignore list is shared with decoding threads: touch it through these two while any run.
+bool IsIgnoredPicture(const std::string& path);
+void IgnorePicture(const std::string& path);
+
+// 64 shifted left by the level; a negative level means TextureQuality, and a negative TextureQuality
+// the default 3. Clamped to the largest level whose side GL allows (16384 while GL has not said).
 int MaxTextureSide(int quality);
 int NextPowerOfTwo(int n);
 
-// A 32-bit FreeImage bitmap with power-of-two sides no larger than the cap, or null (free it with
-// FreeImage_Unload).
+// The sides a picture of width x height gets: each rounded up to a power of two, then both halved
+// together (a side stops at 1) until neither exceeds the cap; sides that are powers of two already
+// shrink only when one exceeds the cap, keeping their aspect ratio with the longer side at the cap.
+struct TextureFit {
+  int width = 0;
+  int height = 0;
+};
+TextureFit FitPictureToTexture(int width, int height, int maxSide);
+
+// Decoding without any shared state (no log, no ignore list, no GL), so that it may run on several
+// threads at once: the file fitted to FitPictureToTexture of its upright sides and converted to 32
+// bits. A JPEG decodes already reduced by 2, 4 or 8 where the fit allows it (reducedDecoding false
+// decodes it whole first; the sides come out the same). On failure the bitmap or pixmap is null and
+// `failure` holds the log line for the main thread.
+struct DecodedPicture {
+  FIBITMAP* bitmap = nullptr;  // the caller frees it with FreeImage_Unload
+  int pictureWidth = 0;        // upright, before any rescale
+  int pictureHeight = 0;
+  std::string failure;
+};
+DecodedPicture DecodePictureBitmap(const std::string& path, int maxSide, bool reducedDecoding = true);
+struct DecodedPixmap {
+  platform::PixmapRef pixmap;  // RGBA 8888, row 0 the picture's top
+  int pictureWidth = 0;
+  int pictureHeight = 0;
+  std::string failure;
+};
+DecodedPixmap DecodePicturePixmap(const std::string& path, int maxSide, bool reducedDecoding = true);
+// Main thread: takes a decoding's outcome into the module, as LoadFreeImagePicture does. A failure
+// is logged and its path ignore-listed; a success sets LastPictureWidth and LastPictureHeight.
+void RecordPictureOutcome(const std::string& path, int pictureWidth, int pictureHeight,
+                          const std::string& failure);
+
+// Main thread. A 32-bit FreeImage bitmap with power-of-two sides no larger than the cap, or null
+// (free it with FreeImage_Unload). A file that fails is logged once and ignored from then on.
 FIBITMAP* LoadFreeImagePicture(const std::string& path, float quality);
 platform::PixmapRef LoadPicturePixmap(const std::string& path, float quality);
 

@@ -1,5 +1,5 @@
 // Pixmaps: creation, pixel access, windows, format conversion, bilinear resize, flips, colour masks,
-// and decoding picture files through FreeImage into top-down RGB(A).
+// and decoding picture files through FreeImage into upright, top-down RGB(A).
 #include "platform/pixmap.h"
 
 #include <algorithm>
@@ -10,7 +10,10 @@
 
 #include <FreeImage.h>
 
+#include "platform/exif_orientation.h"
 #include "platform/files.h"
+#include "platform/jpeg_segments.h"
+#include "platform/picture_probe.h"
 
 namespace platform {
 
@@ -21,13 +24,17 @@ namespace {
 constexpr int kMaxSide = 65535;
 constexpr size_t kMaxBytes = size_t{1} << 30;
 
-std::function<void(const std::string&)>& DebugHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
+// Decoding runs on worker threads too, so the hook is read under a lock (and called outside it).
+std::mutex debug_hook_mutex;
+std::function<void(const std::string&)> debug_hook;
 
 void DebugLog(const std::string& line) {
-  if (DebugHook()) DebugHook()(line);
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(debug_hook_mutex);
+    hook = debug_hook;
+  }
+  if (hook) hook(line);
 }
 
 // Set while a decode runs, so that FreeImage's messages can mark it as failed.
@@ -49,15 +56,6 @@ void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message) {
            (message ? message : ""));
 }
 
-// FreeImage is usually self-initialising on Linux; calling it again is harmless and the message hook
-// must be installed either way, so FreeImage never prints to the console.
-void EnsureFreeImage() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    FreeImage_Initialise(FALSE);
-    FreeImage_SetOutputMessage(FreeImageMessage);
-  });
-}
 
 // FreeImage reads through this instead of its own memory stream, so that a short read (the codec
 // wanted bytes past the end of the file) is noticed.
@@ -171,6 +169,94 @@ bool BitmapHasAlpha(FIBITMAP* bitmap) {
   return FreeImage_IsTransparent(bitmap) || FreeImage_GetColorType(bitmap) == FIC_RGBALPHA;
 }
 
+
+// The formats the system shows (and TGA, which textures use); FreeImage's other codecs never see
+// outside bytes.
+bool IsDecodedFormat(FREE_IMAGE_FORMAT format) {
+  return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG || format == FIF_GIF || format == FIF_TARGA;
+}
+
+struct DecodePlan {
+  HeaderSides stored;  // the sides as stored in the file
+  int orientation = 1;
+  int flags = 0;       // FreeImage load flags
+  JpegLayout jpeg;     // JPEG only: the walk, whose cleaned copy is what gets decoded
+};
+
+// The largest power-of-two reduction (up to 8) that keeps both stored sides at or above their
+// minimums; libjpeg rounds reduced sides up.
+int JpegReduction(int64_t width, int64_t height, int64_t min_width, int64_t min_height) {
+  for (int divisor = 8; divisor > 1; divisor /= 2) {
+    if ((width + divisor - 1) / divisor >= min_width && (height + divisor - 1) / divisor >= min_height)
+      return divisor;
+  }
+  return 1;
+}
+
+// Reads the sides (and for JPEG the segment layout and orientation) and refuses what must not be
+// decoded, before any pixel memory exists.
+bool PlanDecode(FREE_IMAGE_FORMAT format, const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                DecodePlan& plan) {
+  bool read = false;
+  switch (format) {
+    case FIF_JPEG:
+      read = ReadJpegLayout(bytes, size, plan.jpeg);
+      if (!read) {
+        DebugLog("Pixmap: JPEG segments do not hold together");
+        return false;
+      }
+      plan.stored = {plan.jpeg.width, plan.jpeg.height};
+      if (plan.jpeg.exif_size > 0) plan.orientation = ReadExifOrientation(bytes + plan.jpeg.exif_offset, plan.jpeg.exif_size);
+      break;
+    case FIF_PNG: read = ReadPngSides(bytes, size, plan.stored); break;
+    case FIF_GIF: read = ReadGifSides(bytes, size, plan.stored); break;
+    case FIF_BMP: read = ReadBmpSides(bytes, size, plan.stored); break;
+    default: read = ReadTgaSides(bytes, size, plan.stored); break;
+  }
+  if (!read) {
+    DebugLog("Pixmap: picture header does not hold together");
+    return false;
+  }
+  if (!PictureSidesAllowed(plan.stored.width, plan.stored.height, options.max_pixels)) {
+    DebugLog("Pixmap: refused a picture of " + std::to_string(plan.stored.width) + " x " +
+             std::to_string(plan.stored.height) + " pixels");
+    return false;
+  }
+  if (format == FIF_JPEG) {
+    bool turned = OrientationSwapsSides(plan.orientation);
+    int64_t min_width = std::max(options.size_hint, turned ? options.min_height : options.min_width);
+    int64_t min_height = std::max(options.size_hint, turned ? options.min_width : options.min_height);
+    int divisor = options.size_hint > 0 || options.min_width > 0 || options.min_height > 0
+                      ? JpegReduction(plan.stored.width, plan.stored.height, min_width, min_height)
+                      : 1;
+    // FreeImage takes a size in the flags' upper half and picks the largest reduction that keeps
+    // the longer side at or above it; the longer side over our divisor makes it pick ours.
+    int64_t longer = std::max(plan.stored.width, plan.stored.height);
+    if (divisor > 1 && longer / divisor >= 1) plan.flags = static_cast<int>((longer / divisor) << 16);
+  }
+  return true;
+}
+
+// Applies an Exif orientation; the bitmap given is consumed. Null when FreeImage cannot turn it.
+FIBITMAP* TurnUpright(FIBITMAP* bitmap, int orientation) {
+  auto replace = [&bitmap](FIBITMAP* turned) {
+    FreeImage_Unload(bitmap);
+    bitmap = turned;
+  };
+  // FreeImage_Rotate turns counter-clockwise; Exif says how the stored picture lies, so 6 (top on
+  // the right) needs a quarter turn clockwise.
+  switch (orientation) {
+    case 2: FreeImage_FlipHorizontal(bitmap); break;
+    case 3: replace(FreeImage_Rotate(bitmap, 180)); break;
+    case 4: FreeImage_FlipVertical(bitmap); break;
+    case 5: replace(FreeImage_Rotate(bitmap, -90)); if (bitmap) FreeImage_FlipHorizontal(bitmap); break;
+    case 6: replace(FreeImage_Rotate(bitmap, -90)); break;
+    case 7: replace(FreeImage_Rotate(bitmap, -90)); if (bitmap) FreeImage_FlipVertical(bitmap); break;
+    case 8: replace(FreeImage_Rotate(bitmap, 90)); break;
+    default: break;
+  }
+  return bitmap;
+}
 }  // namespace
 
 int BytesPerPixel(PixelFormat format) {
@@ -300,65 +386,105 @@ PixmapRef Pixmap::MaskColour(uint8_t red, uint8_t green, uint8_t blue) const {
   return masked;
 }
 
-FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size) {
-  EnsureFreeImage();
-  if (!bytes || size == 0) return nullptr;
+void InitPixmapDecoding() {
+  // FreeImage is usually self-initialising on Linux; calling it again is harmless and the message
+  // hook must be installed either way, so FreeImage never prints to the console.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FreeImage_Initialise(FALSE);
+    FreeImage_SetOutputMessage(FreeImageMessage);
+  });
+}
+
+namespace {
+
+// Recognises the format and plans the decode; false, with a debug line, for what must not be decoded.
+bool Examine(const uint8_t* bytes, size_t size, const DecodeOptions& options, FREE_IMAGE_FORMAT& format,
+             DecodePlan& plan) {
+  InitPixmapDecoding();
+  if (!bytes || size == 0) return false;
   MemoryReader reader{bytes, size};
   FreeImageIO io = ReaderIO();
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
-
-  // Read the header alone first where the codec can, so an absurd size is refused before any pixel
-  // buffer is allocated.
-  if (FreeImage_FIFSupportsNoPixels(format)) {
-    reader.Restart();
-    FIBITMAP* header = FreeImage_LoadFromHandle(format, &io, &reader, FIF_LOAD_NOPIXELS);
-    bool size_ok = header && SizeAllowed(FreeImage_GetWidth(header), FreeImage_GetHeight(header), 4);
-    if (header) FreeImage_Unload(header);
-    if (!size_ok) return nullptr;
+  format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
+  if (!IsDecodedFormat(format)) {
+    DebugLog("Pixmap: not a BMP, PNG, JPEG, GIF or TGA picture");
+    return false;
   }
+  return PlanDecode(format, bytes, size, options, plan);
+}
 
-  reader.Restart();
+PictureSize UprightSides(const DecodePlan& plan) {
+  bool turned = OrientationSwapsSides(plan.orientation);
+  return {static_cast<int>(turned ? plan.stored.height : plan.stored.width),
+          static_cast<int>(turned ? plan.stored.width : plan.stored.height)};
+}
+
+}  // namespace
+
+bool ProbePictureFromMemory(const uint8_t* bytes, size_t size, PictureSize& upright, const DecodeOptions& options) {
+  upright = PictureSize{};
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  DecodePlan plan;
+  if (!Examine(bytes, size, options, format, plan)) return false;
+  upright = UprightSides(plan);
+  return true;
+}
+
+FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                                        PictureSize* upright) {
+  if (upright) *upright = PictureSize{};
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  DecodePlan plan;
+  if (!Examine(bytes, size, options, format, plan)) return nullptr;
+
+  FreeImageIO io = ReaderIO();
+  MemoryReader source = plan.jpeg.cleaned.empty() ? MemoryReader{bytes, size}
+                                                  : MemoryReader{plan.jpeg.cleaned.data(), plan.jpeg.cleaned.size()};
   DecodeWatch watch;
-  FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, &reader, 0);
+  FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, &source, plan.flags);
   // libjpeg fills a cut-off picture with grey and only warns, and the BMP codec ignores a short
   // read of its pixel block; both mean the file is truncated, which we refuse like any broken file.
-  bool truncated = watch.premature_end || (format == FIF_BMP && reader.short_read);
+  bool truncated = watch.premature_end || (format == FIF_BMP && source.short_read);
   if (bitmap && (truncated || !FreeImage_HasPixels(bitmap) ||
-                 !SizeAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), 4))) {
+                 !PictureSidesAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), options.max_pixels))) {
     FreeImage_Unload(bitmap);
     bitmap = nullptr;
   }
+  if (!bitmap) return nullptr;
+
+  bitmap = TurnUpright(bitmap, plan.orientation);
+  if (!bitmap) return nullptr;
+  if (upright) *upright = UprightSides(plan);
   return bitmap;
 }
 
-FIBITMAP* LoadFreeImageBitmap(const std::string& path) {
+FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size) {
+  return LoadFreeImageBitmapFromMemory(bytes, size, DecodeOptions{}, nullptr);
+}
+
+FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& options, PictureSize* upright) {
+  if (upright) *upright = PictureSize{};
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes)) {
     DebugLog("Pixmap: cannot read " + path);
     return nullptr;
   }
-  FIBITMAP* bitmap = LoadFreeImageBitmapFromMemory(bytes.data(), bytes.size());
+  FIBITMAP* bitmap = LoadFreeImageBitmapFromMemory(bytes.data(), bytes.size(), options, upright);
   if (!bitmap) DebugLog("Pixmap: cannot decode " + path);
   return bitmap;
 }
 
-FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& /*options*/, PictureSize* upright) {
-  FIBITMAP* bitmap = LoadFreeImageBitmap(path);
-  if (upright) {
-    upright->width = bitmap ? static_cast<int>(FreeImage_GetWidth(bitmap)) : 0;
-    upright->height = bitmap ? static_cast<int>(FreeImage_GetHeight(bitmap)) : 0;
-  }
-  return bitmap;
-}
+FIBITMAP* LoadFreeImageBitmap(const std::string& path) { return LoadFreeImageBitmap(path, DecodeOptions{}, nullptr); }
 
-PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap) {
+namespace {
+
+PixmapRef PackFreeImage(FIBITMAP* bitmap, bool always_alpha) {
   if (!bitmap || !FreeImage_HasPixels(bitmap)) return nullptr;
-  EnsureFreeImage();
+  InitPixmapDecoding();
   // A plain bitmap is packed straight from the caller's, saving a whole copy of the picture.
   FIBITMAP* standard = FreeImage_GetImageType(bitmap) == FIT_BITMAP ? bitmap : ToStandardBitmap(bitmap);
   if (!standard) return nullptr;
-  bool alpha = BitmapHasAlpha(standard);
+  bool alpha = always_alpha || BitmapHasAlpha(standard);
   FIBITMAP* packed = alpha ? FreeImage_ConvertTo32Bits(standard) : FreeImage_ConvertTo24Bits(standard);
   if (standard != bitmap) FreeImage_Unload(standard);
   if (!packed) return nullptr;
@@ -386,6 +512,11 @@ PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap) {
   return pixmap;
 }
 
+}  // namespace
+
+PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap) { return PackFreeImage(bitmap, false); }
+PixmapRef PixmapFromFreeImageRgba(FIBITMAP* bitmap) { return PackFreeImage(bitmap, true); }
+
 PixmapRef LoadPixmapFromMemory(const uint8_t* bytes, size_t size) {
   FIBITMAP* bitmap = LoadFreeImageBitmapFromMemory(bytes, size);
   if (!bitmap) return nullptr;
@@ -403,6 +534,9 @@ PixmapRef LoadPixmap(const std::string& path) {
   return pixmap;
 }
 
-void SetPixmapDebugHook(std::function<void(const std::string&)> hook) { DebugHook() = std::move(hook); }
+void SetPixmapDebugHook(std::function<void(const std::string&)> hook) {
+  std::lock_guard<std::mutex> lock(debug_hook_mutex);
+  debug_hook = std::move(hook);
+}
 
 }  // namespace platform

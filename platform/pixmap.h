@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/picture_probe.h"
+
 struct FIBITMAP;  // FreeImage's bitmap, for the callers that work on FreeImage bitmaps themselves
 
 namespace platform {
@@ -66,10 +68,15 @@ class Pixmap {
   PixelFormat format_ = PixelFormat::RGBA8888;
 };
 
-// Decodes a picture file (BMP, PNG, JPG, GIF and whatever else FreeImage reads) into a pixmap:
-// RGBA 8888 for pictures with alpha, RGB 888 otherwise, row 0 the picture's top. A path that starts
-// with "incbin::" reads an embedded file. Missing, empty, truncated, corrupt or non-picture files
-// give null; this never crashes.
+// Decoding reads BMP, PNG, JPEG, GIF and TGA pictures; other formats are refused unread. Before any
+// pixel memory is allocated the header's sides are checked against PictureSidesAllowed. JPEG files
+// are walked segment by segment first and decoded without their metadata segments, so the codec
+// never parses Exif, XMP or ICC data, and a JPEG's Exif orientation is applied after decoding: every
+// decoded picture stands upright. All of it may run on several threads at once.
+
+// Decodes a picture file into a pixmap: RGBA 8888 for pictures with alpha, RGB 888 otherwise, row 0
+// the picture's top. A path that starts with "incbin::" reads an embedded file. Missing, empty,
+// truncated, corrupt, oversized or non-picture files give null; this never crashes.
 PixmapRef LoadPixmap(const std::string& path);
 PixmapRef LoadPixmapFromMemory(const uint8_t* bytes, size_t size);
 
@@ -81,12 +88,17 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size);
 // A pixmap copy of a FreeImage bitmap: RGBA 8888 when it has alpha, else RGB 888, row 0 the top.
 // The bitmap stays the caller's. Null for a null or empty bitmap.
 PixmapRef PixmapFromFreeImage(FIBITMAP* bitmap);
+// The same copy, always RGBA 8888 (alpha 255 where the bitmap has none).
+PixmapRef PixmapFromFreeImageRgba(FIBITMAP* bitmap);
 
-// How a picture is to be decoded. size_hint > 0 lets a JPEG decode reduced by a power of two while
-// both of its sides stay at or above size_hint (the result is rescaled to its final size afterwards,
-// so only the work shrinks).
+// How a picture is to be decoded. A JPEG may decode reduced by 2, 4 or 8 (libjpeg scales while it
+// transforms, so the reduction saves most of the work) as long as both upright sides stay at or
+// above size_hint and at or above min_width x min_height; callers rescale to the final size after.
 struct DecodeOptions {
   int size_hint = 0;
+  int min_width = 0;   // of the upright picture
+  int min_height = 0;
+  int64_t max_pixels = kMaxPicturePixels;  // pictures with more are refused before decoding
 };
 // The sides of the picture as it is shown (upright), before any reduction; 0 x 0 when unknown.
 struct PictureSize {
@@ -95,9 +107,21 @@ struct PictureSize {
 };
 // LoadFreeImageBitmap with options; upright (may be null) receives the full upright sides.
 FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& options, PictureSize* upright);
+FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                                        PictureSize* upright);
+
+// The upright sides from the header alone (the JPEG walk and its orientation included), false for
+// everything that decoding would refuse before allocating pixels. Nothing is decoded.
+bool ProbePictureFromMemory(const uint8_t* bytes, size_t size, PictureSize& upright,
+                            const DecodeOptions& options = DecodeOptions{});
+
+// Starts FreeImage and routes its messages to the debug hook; decoding does it on first use, and it
+// runs once however many threads call it.
+void InitPixmapDecoding();
 
 // Where FreeImage's own messages and our decode failures go, one line each. By default they go
 // nowhere (the programs stay quiet); tests and debugging set a hook. An empty function removes it.
+// Decoding on other threads calls the hook on those threads.
 void SetPixmapDebugHook(std::function<void(const std::string&)> hook);
 
 }  // namespace platform

@@ -3,6 +3,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
+# The picture load benchmark reads the photographs of Debian's mate-backgrounds package.
+if ! dpkg-query -W -f='${Status}' mate-backgrounds 2>/dev/null | grep -q "install ok installed"; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends mate-backgrounds ||
+    echo "bench: mate-backgrounds is missing; the picture load benchmark has nothing to load"
+fi
 [ -d "$build_dir" ] || "$root/scripts/build.sh"
 cmake --build "$build_dir"
 for program in "$build_dir"/bench/*_bench; do

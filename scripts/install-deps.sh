@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking Quillvane needs.
+# Installs every Debian package that building, testing, fuzzing and benchmarking Quillvane needs.
 # Packages already present are skipped; apt-get update runs once, and only when something is missing.
 set -euo pipefail
 
@@ -9,6 +9,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()
