@@ -3,8 +3,10 @@
 
 #include "core/camera_rig.h"
 #include "core/frame_timer.h"
+#include "core/links_file.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
+#include "core/pools.h"
 #include "core/shapes.h"
 #include "platform/clock.h"
 
@@ -30,7 +32,9 @@ int InitCoreModule() {
   //  12. display sets (creates the set list and the empty root set)
   InitCameraPaths();
   InitPictureLoading();
+  InitLinksFile();
   InitShapes();
+  InitPools();
   return 0;
 }
 

@@ -1,0 +1,217 @@
+// Walking a picture folder tree into picture elements, drawing the loading screen per picture.
+#include "core/folder_loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/core_globals.h"
+#include "core/decode_ahead.h"
+#include "core/log.h"
+#include "core/picture_loading.h"
+#include "engine/engine.h"
+#include "platform/draw2d.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+
+double LoadedBytes = 0.0;
+
+namespace {
+
+std::function<void(const LoadingScreenFrame&)> g_loading_screen;
+int g_decode_workers = -1;
+bool g_reduced_decoding = true;
+// Pictures decoding or decoded ahead of the main thread, at most. A decoded picture is kept by its
+// texture afterwards anyway, so waiting ones add little to the load's peak; reaching far ahead lets
+// the slowest files (large progressive JPEGs) start early and decode side by side.
+constexpr size_t kDecodedPicturesWaiting = 32;
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Folders already walked in this load, by device and inode, so that a link back up the tree is
+// walked once instead of without end.
+bool EnterFolder(const std::string& folder, std::set<FolderId>& visited) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return true;  // listing it will find nothing
+  return visited.insert({info.st_dev, info.st_ino}).second;
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void DrawLoadingScreen(const LoadingScreenFrame& frame) {
+  if (g_loading_screen) {
+    g_loading_screen(frame);
+    return;
+  }
+  if (VerboseLoading) {
+    const int x = platform::GraphicsWidth() / 2;
+    const int y = platform::GraphicsHeight() / 2;
+    platform::Cls();
+    Text(x, y, "Elements: " + frame.folder);
+    Text(x, y + 15, "File: (" + std::to_string(frame.number) + ") " + frame.entry);
+  }
+}
+
+// The picture files of a tree in the order the loader will reach them, walked the same way.
+void PlanFolder(const std::string& folder, std::set<FolderId>& visited, std::vector<std::string>& plan) {
+  for (const std::string& entry : platform::ListFolder(folder)) {
+    const std::string path = folder + "/" + entry;
+    if (IsPictureFile(path)) {
+      plan.push_back(path);
+    } else if (platform::FileType(path) == platform::FileKind::Folder && EnterFolder(path, visited)) {
+      PlanFolder(path, visited, plan);
+    }
+  }
+}
+
+// Everything one top-level load shares between its folders: the folders walked and, when pictures
+// are decoded ahead, the planned files and the workers decoding them.
+struct FolderLoad {
+  std::set<FolderId> visited;
+  std::vector<std::string> plan;
+  size_t planned = 0;  // the next planned file the loader expects
+  int maxSide = 0;
+  std::unique_ptr<DecodeAhead<DecodedPixmap>> ahead;
+};
+
+// Main thread: a decoding's outcome taken in as picture loading does it, logged and ignore-listed
+// on failure, in the order the pictures are reached.
+platform::PixmapRef TakeDecoded(const std::string& path, DecodedPixmap decoded) {
+  if (IsIgnoredPicture(path)) return nullptr;
+  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure);
+  return decoded.failure.empty() ? decoded.pixmap : nullptr;
+}
+
+// The pixmap of a picture file, from the workers when it was planned (a file that appeared since
+// the plan was made is decoded here).
+platform::PixmapRef TakePicture(FolderLoad& load, const std::string& path) {
+  if (load.ahead) {
+    const auto from = load.plan.begin() + static_cast<std::ptrdiff_t>(load.planned);
+    const auto found = std::find(from, load.plan.end(), path);
+    if (found != load.plan.end()) {
+      const size_t index = static_cast<size_t>(found - load.plan.begin());
+      load.planned = index + 1;
+      std::optional<DecodedPixmap> decoded = load.ahead->Take(index);
+      if (decoded) return TakeDecoded(path, std::move(*decoded));
+      return nullptr;
+    }
+  }
+  if (IsIgnoredPicture(path)) return nullptr;
+  return TakeDecoded(path, DecodePicturePixmap(path, load.maxSide, g_reduced_decoding));
+}
+
+void LoadFolder(FolderLoad& load, const std::string& folder, int background, TElementList& list,
+                int quality, double total) {
+  const std::vector<std::string> entries = platform::ListFolder(folder);
+  for (const std::string& entry : entries) total += static_cast<double>(platform::FileSize(folder + "/" + entry));
+  platform::FlushKeys();
+
+  for (const std::string& entry : entries) {
+    if (platform::KeyHit(platform::kKeyEscape)) return;
+    const std::string path = folder + "/" + entry;
+    if (!IsPictureFile(path)) {
+      if (platform::FileType(path) != platform::FileKind::Folder) continue;
+      if (!EnterFolder(path, load.visited)) {
+        WriteLogLine("Skipping folder already loaded: " + path);
+        continue;
+      }
+      LoadFolder(load, path, background, list, quality, total);
+      continue;
+    }
+
+    // Bytes loaded in sub-folders are not in this folder's total, so the share can pass 1.
+    const double share = total > 0.0 ? LoadedBytes / total : 0.0;
+    LoadingScreenFrame frame;
+    frame.folder = folder;
+    frame.number = static_cast<int>(list.size()) + 1;
+    frame.entry = entry;
+    frame.fraction = static_cast<float>(std::clamp(share, 0.0, 1.0));
+    DrawLoadingScreen(frame);
+
+    LoadedBytes += static_cast<double>(platform::FileSize(path));
+    platform::PixmapRef pixmap = TakePicture(load, path);
+    if (!pixmap) continue;
+    auto element = std::make_shared<TElement>();
+    element->init(pixmap, entry, background);
+    if (element->sprite) list.push_back(std::move(element));
+  }
+}
+
+}  // namespace
+
+bool IsPictureFile(const std::string& path) {
+  static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
+  const std::string extension = LowerCase(platform::FileExtension(path));
+  if (std::find(std::begin(kExtensions), std::end(kExtensions), extension) == std::end(kExtensions)) return false;
+  if (platform::FileType(path) != platform::FileKind::File) return false;
+  const int64_t size = platform::FileSize(path);
+  return size > kPictureBytesAbove && size < kPictureBytesBelow;
+}
+
+std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int background,
+                                                 std::shared_ptr<TElementList> list, int quality,
+                                                 double total) {
+  if (!list) {
+    list = std::make_shared<TElementList>();
+    LoadedBytes = 0.0;
+  }
+  FolderLoad load;
+  load.maxSide = MaxTextureSide(quality);
+  const int workers = DecodeAheadWorkers();
+  if (workers > 0) {
+    std::set<FolderId> planVisited;
+    EnterFolder(folder, planVisited);
+    PlanFolder(folder, planVisited, load.plan);
+    // Files already on the ignore list are not decoded at all; the loader passes them by as before.
+    std::vector<char> ignored(load.plan.size(), 0);
+    std::vector<int64_t> bytes(load.plan.size(), 0);  // larger files take longer: they start first
+    for (size_t i = 0; i < load.plan.size(); ++i) {
+      ignored[i] = IsIgnoredPicture(load.plan[i]);
+      bytes[i] = platform::FileSize(load.plan[i]);
+    }
+    load.ahead = std::make_unique<DecodeAhead<DecodedPixmap>>(
+        load.plan.size(),
+        [plan = load.plan, ignored = std::move(ignored), maxSide = load.maxSide,
+         reduced = g_reduced_decoding](size_t index) {
+          return ignored[index] ? DecodedPixmap{} : DecodePicturePixmap(plan[index], maxSide, reduced);
+        },
+        workers, kDecodedPicturesWaiting, std::move(bytes));
+  }
+  EnterFolder(folder, load.visited);
+  LoadFolder(load, folder, background, *list, quality, total);
+  // Whatever Esc left undecoded or untaken goes with the workers here.
+  load.ahead.reset();
+  return list;
+}
+
+void SetLoadingScreen(std::function<void(const LoadingScreenFrame&)> screen) {
+  g_loading_screen = std::move(screen);
+}
+
+void SetDecodeAheadWorkers(int workers) { g_decode_workers = workers; }
+
+void SetReducedPictureDecoding(bool reduced) { g_reduced_decoding = reduced; }
+
+int DecodeAheadWorkers() {
+  if (g_decode_workers >= 0) return g_decode_workers;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, kMostDecodeWorkers);
+}
+
+int InitFolderLoader() {
+  static bool initialised = false;
+  if (initialised) return 0;
+  initialised = true;
+  InitPictureLoading();
+  InitElements();
+  return 0;
+}

@@ -1,0 +1,187 @@
+// Loading, sharing, evicting and freeing picture pools, and linking a pool's pictures.
+#include "core/pools.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/core_globals.h"
+#include "core/links_file.h"
+#include "core/log.h"
+#include "core/picture_loading.h"
+#include "engine/engine.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/object_memory.h"
+
+std::list<std::shared_ptr<TElementPool>> PoolList;
+std::list<std::shared_ptr<TElementPool>> FreedPoolList;
+int PoolsChanged = 0;
+
+namespace {
+
+std::string CardName(const TElement& element) {
+  return element.sprite ? EntityName(element.sprite) : std::string();
+}
+
+TElement* FirstNamed(TElementList& elements, const std::string& name) {
+  for (const auto& element : elements) {
+    if (element && CardName(*element) == name) return element.get();
+  }
+  return nullptr;
+}
+
+// True when linking parent to child would close a loop: the child is the parent or one of its
+// parents, or the parent hangs below the child. Walks are bounded by the list's length.
+bool ClosesLoop(const TElement* parent, const TElement* child, size_t bound) {
+  size_t steps = 0;
+  for (const TElement* above = parent; above && steps <= bound; above = above->parentElement, ++steps) {
+    if (above == child) return true;
+  }
+  steps = 0;
+  for (const TElement* below = child; below && steps <= bound; below = below->childElement, ++steps) {
+    if (below == parent) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PoolNameStaysInside(const std::string& name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;  // a drive
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+void LinkPoolElements(TElementList& elements, const TElementLinkList& links) {
+  for (const auto& link : links) {
+    if (link->parent.empty() || link->child.empty() || link->parent == link->child) continue;
+    TElement* parent = FirstNamed(elements, link->parent);
+    if (!parent) continue;
+    TElement* child = FirstNamed(elements, link->child);
+    if (!child) continue;
+    if (ClosesLoop(parent, child, elements.size())) {
+      WriteLogLine("Link skipped, it would make a loop: " + link->parent + " -> " + link->child);
+      continue;
+    }
+    parent->childElement = child;
+    child->parentElement = parent;
+  }
+}
+
+int TElementPool::init(const std::string& poolName, int textureQuality, int poolBackground) {
+  WriteLogLine("Loading pool: " + poolName + "     bg: " + std::to_string(poolBackground));
+  name = poolName;
+  background = poolBackground;
+  inSets = 0;
+  locked = 1;
+
+  if (!PoolNameStaysInside(poolName)) {
+    WriteLogLine("Pool name leaves Pictures/, not loaded: " + poolName);
+    elements = std::make_shared<TElementList>();
+    WriteLogLine("Pool " + name + " is empty");
+    return 0;
+  }
+
+  const std::string folder = "Pictures/" + poolName;
+  const int64_t entries = static_cast<int64_t>(platform::ListFolder(folder).size());
+  const int64_t side = MaxTextureSide(textureQuality);
+  EvictPools(static_cast<int>(std::min<int64_t>(entries, INT32_MAX)), entries * side * side * 4);
+
+  loadTime = platform::MilliSecs();
+  elements = LoadFolderElements(folder, background, nullptr, textureQuality, 0.0);
+  if (!background && elements) {
+    TElementLinkList links;
+    links.LoadLinksFile(folder + "/links.qvl");
+    LinkPoolElements(*elements, links);
+  }
+  loadTime = platform::MilliSecs() - loadTime;
+
+  EvictPools(0, 0);
+
+  if (!elements) {
+    WriteLogLine("PICTURES FAILED TO BE CREATED!");
+    elements = std::make_shared<TElementList>();
+  } else if (elements->empty()) {
+    WriteLogLine("Pool " + name + " is empty");
+  }
+  return 0;
+}
+
+int TElementPool::Free() {
+  WriteLogLine("Freeing pool: " + name + "     bg: " + std::to_string(background));
+  if (locked) WriteLogLine(" - Freeing LOCKED POOL!");
+  locked = 0;
+  if (elements) {
+    for (const auto& element : *elements) {
+      if (element) element->Free(0);
+    }
+    elements->clear();
+  }
+  elements = nullptr;
+  platform::CollectObjects();
+  return 0;
+}
+
+std::shared_ptr<TElementPool> GetPool(const std::string& name, int textureQuality, int background,
+                                      int create) {
+  for (const auto& pool : PoolList) {
+    if (pool->name == name && pool->background == background) return pool;
+  }
+  if (!create) return nullptr;
+  auto pool = std::make_shared<TElementPool>();
+  pool->init(name, textureQuality, background);
+  PoolList.push_back(pool);
+  PoolsChanged = 1;
+  return pool;
+}
+
+int EvictPools(int count, int64_t bytes) {
+  platform::CollectObjects();
+  while (PicLimit != 0 && (static_cast<int64_t>(ElementCount) + count > PicLimit ||
+                           platform::AllocatedObjectBytes() > MemLimit + bytes)) {
+    auto victim = PoolList.end();
+    for (auto it = PoolList.begin(); it != PoolList.end(); ++it) {
+      if ((*it)->locked) continue;
+      if (victim == PoolList.end() || (*it)->inSets < (*victim)->inSets ||
+          ((*it)->inSets == (*victim)->inSets && (*it)->loadTime < (*victim)->loadTime)) {
+        victim = it;
+      }
+    }
+    if (victim == PoolList.end()) break;
+    std::shared_ptr<TElementPool> pool = *victim;
+    pool->Free();
+    PoolList.erase(victim);
+    FreedPoolList.push_back(pool);
+    PoolsChanged = 1;
+    platform::CollectObjects();
+  }
+  return 0;
+}
+
+int FreeAllPools() {
+  for (const auto& pool : PoolList) {
+    // A pool without elements was freed already (evicted, or listed twice): once is enough.
+    if (pool->elements) pool->Free();
+  }
+  PoolList.clear();
+  FreedPoolList.clear();
+  return 0;
+}
+
+int InitPools() {
+  static bool initialised = false;
+  if (initialised) return 0;
+  initialised = true;
+  InitPictureLoading();
+  InitElements();
+  InitLinksFile();
+  InitFolderLoader();
+  return 0;
+}
