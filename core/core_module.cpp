@@ -2,12 +2,17 @@
 #include "core/core_module.h"
 
 #include "core/camera_rig.h"
+#include "core/fades.h"
 #include "core/frame_timer.h"
 #include "core/links_file.h"
 #include "core/log.h"
+#include "core/menus.h"
+#include "core/osd_items.h"
 #include "core/picture_loading.h"
 #include "core/pools.h"
+#include "core/progress_bar.h"
 #include "core/shapes.h"
+#include "core/sparks.h"
 #include "platform/clock.h"
 
 int InitCoreModule() {
@@ -34,6 +39,10 @@ int InitCoreModule() {
   InitPictureLoading();
   InitLinksFile();
   InitShapes();
+  InitFades();
+  InitSparks();
+  InitMenus();
+  InitOSDItems();
   InitPools();
   return 0;
 }
