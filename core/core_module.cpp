@@ -11,6 +11,7 @@
 #include "core/picture_loading.h"
 #include "core/pools.h"
 #include "core/progress_bar.h"
+#include "core/set_list.h"
 #include "core/shapes.h"
 #include "core/sparks.h"
 #include "platform/clock.h"
@@ -44,6 +45,7 @@ int InitCoreModule() {
   InitMenus();
   InitOSDItems();
   InitPools();
+  InitImageSets();
   return 0;
 }
 
