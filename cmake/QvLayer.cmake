@@ -35,7 +35,7 @@ function(qv_add_test_folder dir)
       # frames have no module name, so no suppression can match them. Programs that open GL keep
       # the address and undefined-behaviour checks but skip the leak check.
       file(READ ${test_source} source_text)
-      string(REGEX MATCH "gl_test_window\\.h|Graphics3D\\(|OpenGraphics\\(" opens_gl "${source_text}")
+      string(REGEX MATCH "gl_test_window\\.h|overlay_world_fixture\\.h|Graphics3D\\(|OpenGraphics\\(" opens_gl "${source_text}")
       set(sanitizer_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
       if(opens_gl)
         list(APPEND sanitizer_env "ASAN_OPTIONS=detect_leaks=0")

@@ -11,6 +11,7 @@
 #include "core/picture_loading.h"
 #include "core/pools.h"
 #include "core/progress_bar.h"
+#include "core/set_list.h"
 #include "core/shapes.h"
 #include "core/sparks.h"
 #include "platform/clock.h"
@@ -38,13 +39,13 @@ int InitCoreModule() {
   InitCameraPaths();
   InitPictureLoading();
   InitLinksFile();
-  InitProgressBar();  // the picture element's init builds on it, so it comes before the shape table
   InitShapes();
   InitFades();
   InitSparks();
   InitMenus();
   InitOSDItems();
   InitPools();
+  InitImageSets();
   return 0;
 }
 

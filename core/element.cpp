@@ -8,6 +8,7 @@
 #include "core/core_globals.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
+#include "core/progress_bar.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ int InitElements() {
   InitEngineModule();
   InitCameraPaths();
   InitPictureLoading();
+  InitProgressBar();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "core/decode_ahead.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
+#include "core/progress_bar.h"
 #include "engine/engine.h"
 #include "platform/draw2d.h"
 #include "platform/files.h"
@@ -58,6 +59,9 @@ void DrawLoadingScreen(const LoadingScreenFrame& frame) {
     platform::Cls();
     Text(x, y, "Elements: " + frame.folder);
     Text(x, y + 15, "File: (" + std::to_string(frame.number) + ") " + frame.entry);
+    ShowProgress(frame.fraction, 0, 0, 1.0f);
+  } else {
+    ShowProgress(frame.fraction, 1, 1, 1.0f);
   }
 }
 
@@ -213,5 +217,6 @@ int InitFolderLoader() {
   initialised = true;
   InitPictureLoading();
   InitElements();
+  InitProgressBar();
   return 0;
 }

@@ -14,25 +14,17 @@
 #include "engine/engine.h"
 #include "platform/pixmap.h"
 #include "support/gl_test_window.h"
+#include "tests/engine/entity_world_fixture.h"
 
 namespace {
 
 // Elements built by hand from a sprite and a pivot, as init makes them but without a texture, in a
 // world that is emptied before and after every test.
-class ElementWorld : public ::testing::Test {
+class ElementWorld : public EntityWorld {
  protected:
   void SetUp() override {
     InitElements();
-    ClearWorldLists();
-  }
-  void TearDown() override { ClearWorldLists(); }
-
-  static void ClearWorldLists() {
-    const TList<TEntity> all = entity_list;
-    for (const auto& entity : all) entity->FreeEntity();
-    entity_list.clear();
-    camera_list.clear();
-    pick_list.clear();
+    EntityWorld::SetUp();
   }
 
   std::shared_ptr<TElement> Card(const std::string& name, float scaleX = 1.0f, float scaleY = 0.75f) {

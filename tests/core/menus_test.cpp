@@ -19,31 +19,15 @@
 #include "platform/files.h"
 #include "platform/pixmap.h"
 #include "tests/support/temp_folder.h"
+#include "tests/core/overlay_world_fixture.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-bool Alive(const TEntity* entity) {
-  return std::any_of(entity_list.begin(), entity_list.end(),
-                     [entity](const auto& item) { return item.get() == entity; });
-}
-
-class Menus : public ::testing::Test {
+class Menus : public OverlayWorld {
  protected:
-  void SetUp() override {
-    InitMenus();
-    Graphics3D(kWidth, kHeight, 0, 2, 60);
-    if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
-    CreateCameraRig();
-    CreateMenuAnchors();
-  }
-  void TearDown() override {
-    FreeMenus();
-    FreeCameraRig();
-    ClearWorld(1, 1, 1);
-  }
+  void InitModule() override { InitMenus(); }
+  void CreateModule() override { CreateMenuAnchors(); }
+  void FreeModule() override { FreeMenus(); }
 
   // A square picture card named after the menu and its place in the stack.
   static std::shared_ptr<TElement> Card(const std::string& name) {

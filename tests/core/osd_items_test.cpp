@@ -12,31 +12,15 @@
 #include "core/core_globals.h"
 #include "engine/engine.h"
 #include "platform/graphics.h"
+#include "tests/core/overlay_world_fixture.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-bool Alive(const TEntity* entity) {
-  return std::any_of(entity_list.begin(), entity_list.end(),
-                     [entity](const auto& item) { return item.get() == entity; });
-}
-
-class OSDItems : public ::testing::Test {
+class OSDItems : public OverlayWorld {
  protected:
-  void SetUp() override {
-    InitOSDItems();
-    Graphics3D(kWidth, kHeight, 0, 2, 60);
-    if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
-    CreateCameraRig();
-    CreateOSDAnchor();
-  }
-  void TearDown() override {
-    FreeOSDItems();
-    FreeCameraRig();
-    ClearWorld(1, 1, 1);
-  }
+  void InitModule() override { InitOSDItems(); }
+  void CreateModule() override { CreateOSDAnchor(); }
+  void FreeModule() override { FreeOSDItems(); }
 
   // A button faded fully in, in front of the overlay camera's centre unless moved.
   static std::shared_ptr<TOSDITem> ShownButton(int id) {

@@ -17,6 +17,7 @@
 #include "core/core_globals.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
+#include "tests/engine/entity_world_fixture.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ struct ScriptedDraws {
   std::vector<std::pair<int, int>> ranges;
 };
 
-class Placement : public ::testing::Test {
+class ShapePlacement : public EntityWorld {
  protected:
   void SetUp() override {
     InitShapes();
-    ClearWorldLists();
+    EntityWorld::SetUp();
     platform::SeedRnd(20240611);
   }
   void TearDown() override {
@@ -38,13 +39,6 @@ class Placement : public ::testing::Test {
     ClearWorldLists();
   }
 
-  static void ClearWorldLists() {
-    const TList<TEntity> all = entity_list;
-    for (const auto& entity : all) entity->FreeEntity();
-    entity_list.clear();
-    camera_list.clear();
-    pick_list.clear();
-  }
 
   // n picture elements with a destination each, as the set's list holds them.
   static TList<TElement> Set(int n) {
@@ -108,7 +102,7 @@ class Placement : public ::testing::Test {
 
 // --- The table ------------------------------------------------------------------------------------
 
-TEST_F(Placement, TableHoldsTheSeventeenShapesUnderTheirExactNames) {
+TEST_F(ShapePlacement, TableHoldsTheSeventeenShapesUnderTheirExactNames) {
   const std::vector<std::string> names = {"Unused",
                                           "Circle",
                                           "Tube - Vertical",
@@ -149,7 +143,7 @@ TEST_F(Placement, TableHoldsTheSeventeenShapesUnderTheirExactNames) {
 
 // --- Rings, tubes, spirals ------------------------------------------------------------------------
 
-TEST_F(Placement, CircleOfSevenSpacesCardsEveryFiftyOneAndAHalfDegrees) {
+TEST_F(ShapePlacement, CircleOfSevenSpacesCardsEveryFiftyOneAndAHalfDegrees) {
   for (int shape : {1, 5}) {
     const auto set = Set(7);
     PlaceAll(set, shape);
@@ -165,7 +159,7 @@ TEST_F(Placement, CircleOfSevenSpacesCardsEveryFiftyOneAndAHalfDegrees) {
   }
 }
 
-TEST_F(Placement, TubeOfFortyFiveStacksFiveRingsOfNine) {
+TEST_F(ShapePlacement, TubeOfFortyFiveStacksFiveRingsOfNine) {
   const auto set = Set(45);
   PlaceAll(set, 2);
   EXPECT_NEAR(Y(At(set, 0)), -4.25f, 1e-5f);
@@ -181,7 +175,7 @@ TEST_F(Placement, TubeOfFortyFiveStacksFiveRingsOfNine) {
   }
 }
 
-TEST_F(Placement, LyingTubeRollsEveryCardAndUnwindsTheYawThroughMinus360) {
+TEST_F(ShapePlacement, LyingTubeRollsEveryCardAndUnwindsTheYawThroughMinus360) {
   const auto set = Set(18);
   PlaceAll(set, 6);
   EXPECT_NEAR(Y(At(set, 0)), -2.0f, 1e-5f);
@@ -194,7 +188,7 @@ TEST_F(Placement, LyingTubeRollsEveryCardAndUnwindsTheYawThroughMinus360) {
   }
 }
 
-TEST_F(Placement, SpiralsRiseThreeUnitsPerTurnOfNineWithTheirRoll) {
+TEST_F(ShapePlacement, SpiralsRiseThreeUnitsPerTurnOfNineWithTheirRoll) {
   struct Case {
     int shape;
     float roll;
@@ -218,7 +212,7 @@ TEST_F(Placement, SpiralsRiseThreeUnitsPerTurnOfNineWithTheirRoll) {
   }
 }
 
-TEST_F(Placement, TowerStacksRingsOfFour) {
+TEST_F(ShapePlacement, TowerStacksRingsOfFour) {
   const auto set = Set(8);
   PlaceAll(set, 10);
   EXPECT_NEAR(Y(At(set, 0)), -1.1f, 1e-5f);
@@ -229,7 +223,7 @@ TEST_F(Placement, TowerStacksRingsOfFour) {
 
 // --- Walls and falls ------------------------------------------------------------------------------
 
-TEST_F(Placement, WallOfTenHasThreeColumnsAndDrawsItsDepthJitter) {
+TEST_F(ShapePlacement, WallOfTenHasThreeColumnsAndDrawsItsDepthJitter) {
   const auto set = Set(10);
   auto draws = Script({3});
   PlaceElement(At(set, 9), 9, 8, set);
@@ -250,7 +244,7 @@ TEST_F(Placement, WallOfTenHasThreeColumnsAndDrawsItsDepthJitter) {
   EXPECT_EQ(draws->ranges[1], std::make_pair(5000, 25000));
 }
 
-TEST_F(Placement, WaterfallStepsDownInRowsOfFiveTiltedByRow) {
+TEST_F(ShapePlacement, WaterfallStepsDownInRowsOfFiveTiltedByRow) {
   const auto set = Set(12);
   PlaceAll(set, 12);
   const TElement* seventh = At(set, 7);
@@ -263,7 +257,7 @@ TEST_F(Placement, WaterfallStepsDownInRowsOfFiveTiltedByRow) {
   EXPECT_EQ(seventh->changeTime, 0.0f);
 }
 
-TEST_F(Placement, CrossedWallsSplitTheSetIntoTwoCrossingWalls) {
+TEST_F(ShapePlacement, CrossedWallsSplitTheSetIntoTwoCrossingWalls) {
   const auto set = Set(7);
   Script({0, 0, 0, 0, 0, 0, 2});
   PlaceAll(set, 17);
@@ -283,7 +277,7 @@ TEST_F(Placement, CrossedWallsSplitTheSetIntoTwoCrossingWalls) {
   }
 }
 
-TEST_F(Placement, CrossedWallsOfOnePictureStandsItInTheSecondWall) {
+TEST_F(ShapePlacement, CrossedWallsOfOnePictureStandsItInTheSecondWall) {
   // Half of one picture is no picture: the first wall's column count of 0 divided by zero.
   const auto set = Set(1);
   Script({0});
@@ -294,7 +288,7 @@ TEST_F(Placement, CrossedWallsOfOnePictureStandsItInTheSecondWall) {
   EXPECT_FLOAT_EQ(Yaw(At(set, 0)), 90.0f);
 }
 
-TEST_F(Placement, TakeDownSendsTheCardToTheLowerRightOfTheMainCamera) {
+TEST_F(ShapePlacement, TakeDownSendsTheCardToTheLowerRightOfTheMainCamera) {
   const auto saved = MainCamera;
   MainCamera = CreateCamera();
   PositionEntity(MainCamera, 0, 0, -10);
@@ -310,7 +304,7 @@ TEST_F(Placement, TakeDownSendsTheCardToTheLowerRightOfTheMainCamera) {
   MainCamera = saved;
 }
 
-TEST_F(Placement, ShapesOutsideTheTableOnlyEndTheStay) {
+TEST_F(ShapePlacement, ShapesOutsideTheTableOnlyEndTheStay) {
   const auto set = Set(3);
   for (int shape : {0, 18, 55, -1}) {
     TElement* card = At(set, 2);
@@ -328,7 +322,7 @@ TEST_F(Placement, ShapesOutsideTheTableOnlyEndTheStay) {
 
 // --- Cubes ----------------------------------------------------------------------------------------
 
-TEST_F(Placement, CornerCubeOfEightDrawsFaceCellsAndStayInOrder) {
+TEST_F(ShapePlacement, CornerCubeOfEightDrawsFaceCellsAndStayInOrder) {
   const auto set = Set(8);
   // s = 2: cells at -1 and 1 on each face, faces 2 from the centre.
   auto draws = Script({0, 1, 2, 9000, 2, 2, 1, 1, 12000});
@@ -349,7 +343,7 @@ TEST_F(Placement, CornerCubeOfEightDrawsFaceCellsAndStayInOrder) {
   EXPECT_EQ(draws->ranges, expected);
 }
 
-TEST_F(Placement, EveryCubeCardSitsOnTheSurfaceInACellOfItsOwn) {
+TEST_F(ShapePlacement, EveryCubeCardSitsOnTheSurfaceInACellOfItsOwn) {
   struct Case {
     int shape, n, side;
   };
@@ -387,7 +381,7 @@ TEST_F(Placement, EveryCubeCardSitsOnTheSurfaceInACellOfItsOwn) {
   }
 }
 
-TEST_F(Placement, TakenCubeCellIsDrawnAgainFaceAndStayIncluded) {
+TEST_F(ShapePlacement, TakenCubeCellIsDrawnAgainFaceAndStayIncluded) {
   const auto set = Set(2);  // s = 1: one cell per face
   auto draws = Script({0, 1, 1, 6000, 0, 1, 1, 7000, 1, 1, 1, 8000});
   PlaceAll(set, 14);
@@ -398,7 +392,7 @@ TEST_F(Placement, TakenCubeCellIsDrawnAgainFaceAndStayIncluded) {
   EXPECT_EQ(At(set, 1)->changeTime, 8000.0f);
 }
 
-TEST_F(Placement, ResolveOverlapPlacesAgainOnlyWhenAnotherCardHoldsTheCell) {
+TEST_F(ShapePlacement, ResolveOverlapPlacesAgainOnlyWhenAnotherCardHoldsTheCell) {
   const auto set = Set(3);
   Script({0, 1, 1, 6000, 3, 1, 1, 7000});
   PositionEntity(At(set, 0)->destination, 0, 0, -1);
@@ -412,7 +406,7 @@ TEST_F(Placement, ResolveOverlapPlacesAgainOnlyWhenAnotherCardHoldsTheCell) {
   EXPECT_EQ(At(set, 2)->changeTime, 7000.0f);
 }
 
-TEST_F(Placement, RedrawsAreBoundedThenTheNearestFreeCellIsTaken) {
+TEST_F(ShapePlacement, RedrawsAreBoundedThenTheNearestFreeCellIsTaken) {
   // A generator that always gives the same cell would redraw for ever.
   for (int shape : {4, 14}) {
     const auto set = Set(5);
@@ -426,7 +420,7 @@ TEST_F(Placement, RedrawsAreBoundedThenTheNearestFreeCellIsTaken) {
 
 // --- Randomized Flats -----------------------------------------------------------------------------
 
-TEST_F(Placement, FlatsDrawCellThenTurnThenAStayByTheCardsPose) {
+TEST_F(ShapePlacement, FlatsDrawCellThenTurnThenAStayByTheCardsPose) {
   const auto set = Set(40);  // r = 2.51: x and z from -2 to 2; y to ceil(2.51 x 9 / 16) = 2
   auto draws = Script({1, -2, 2, 3, 0, 30000});
   const auto savedPivot = CameraPivot;
@@ -452,7 +446,7 @@ TEST_F(Placement, FlatsDrawCellThenTurnThenAStayByTheCardsPose) {
   CameraPivot = savedPivot;
 }
 
-TEST_F(Placement, FlatsOfNoPictureStayFinite) {
+TEST_F(ShapePlacement, FlatsOfNoPictureStayFinite) {
   const TList<TElement> empty;
   auto alone = std::make_shared<TElement>();
   alone->destination = CreatePivot();
@@ -465,7 +459,7 @@ TEST_F(Placement, FlatsOfNoPictureStayFinite) {
   EXPECT_GE(alone->changeTime, 5000.0f);
 }
 
-TEST_F(Placement, FlatsWithMorePicturesThanCellsFillEveryCellThenShare) {
+TEST_F(ShapePlacement, FlatsWithMorePicturesThanCellsFillEveryCellThenShare) {
   // With the graphics closed the grid is a 16:9 screen's: 9 x 7 x 9 = 567 cells for 568 to 624.
   const int n = 600;
   const auto set = Set(n);

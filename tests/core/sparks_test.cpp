@@ -17,31 +17,15 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "tests/support/temp_folder.h"
+#include "tests/core/overlay_world_fixture.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-bool Alive(const TEntity* entity) {
-  return std::any_of(entity_list.begin(), entity_list.end(),
-                     [entity](const auto& item) { return item.get() == entity; });
-}
-
-class Sparks : public ::testing::Test {
+class Sparks : public OverlayWorld {
  protected:
-  void SetUp() override {
-    InitSparks();
-    Graphics3D(kWidth, kHeight, 0, 2, 60);
-    if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
-    CreateCameraRig();
-    platform::SeedRnd(7);
-  }
-  void TearDown() override {
-    FreeSparks();
-    FreeCameraRig();
-    ClearWorld(1, 1, 1);
-  }
+  void InitModule() override { InitSparks(); }
+  void CreateModule() override { platform::SeedRnd(7); }
+  void FreeModule() override { FreeSparks(); }
 
   // The spark that NewSpark has just appended.
   static TSpark& NewestSpark() { return *SparkList.back(); }

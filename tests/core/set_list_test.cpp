@@ -1,0 +1,254 @@
+// Tests of the set list: the list helpers, follow-up reading, freeing all sets and the pool recount.
+#include "core/set_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/image_set.h"
+#include "core/pools.h"
+#include "core/set_file.h"
+#include "platform/clock.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::list<std::string> Letters(const std::string& letters) {
+  std::list<std::string> list;
+  for (const char letter : letters) list.emplace_back(1, letter);
+  return list;
+}
+
+std::string Joined(const std::list<std::string>& list) {
+  std::string text;
+  for (const std::string& item : list) text += item;
+  return text;
+}
+
+TEST(ShuffleList, ShortListsKeepTheirOrder) {
+  for (int seed = 0; seed < 20; ++seed) {
+    platform::SeedRnd(seed);
+    std::list<std::string> none;
+    ShuffleList(none);
+    EXPECT_TRUE(none.empty());
+    std::list<std::string> one = Letters("a");
+    ShuffleList(one);
+    EXPECT_EQ(Joined(one), "a");
+    // The first moves behind the second, then the second behind the first.
+    std::list<std::string> two = Letters("ab");
+    ShuffleList(two);
+    EXPECT_EQ(Joined(two), "ab");
+  }
+}
+
+TEST(ShuffleList, ThreeObjectsEndInOneOfTheFourReachableOrders) {
+  // Each object moves once, in the first order, to just behind one of the others; "c" can never
+  // lead, and "a", "c", "b" ... are the only other results.
+  const std::set<std::string> reachable = {"abc", "acb", "bac", "bca"};
+  std::map<std::string, int> seen;
+  for (int seed = 0; seed < 400; ++seed) {
+    platform::SeedRnd(seed);
+    std::list<std::string> list = Letters("abc");
+    ShuffleList(list);
+    ++seen[Joined(list)];
+  }
+  for (const auto& [order, count] : seen) EXPECT_TRUE(reachable.contains(order)) << order;
+  EXPECT_EQ(seen.size(), reachable.size());
+}
+
+TEST(ShuffleList, KeepsEveryObjectOfALongList) {
+  platform::SeedRnd(7);
+  std::list<std::shared_ptr<int>> list;
+  for (int i = 0; i < 50; ++i) list.push_back(std::make_shared<int>(i));
+  const std::list<std::shared_ptr<int>> before = list;
+  ShuffleList(list);
+  EXPECT_NE(list, before);
+  std::multiset<int> values;
+  for (const auto& item : list) values.insert(*item);
+  std::multiset<int> expected;
+  for (int i = 0; i < 50; ++i) expected.insert(i);
+  EXPECT_EQ(values, expected);
+}
+
+TEST(ListHelpers, AppendAllSkipsNullAndRemoveAllTakesTheFirstEqualEntry) {
+  const auto a = std::make_shared<int>(1), b = std::make_shared<int>(2), c = std::make_shared<int>(3);
+  std::list<std::shared_ptr<int>> to = {a};
+  AppendAll(std::list<std::shared_ptr<int>>{b, nullptr, c}, to);
+  EXPECT_EQ(to, (std::list<std::shared_ptr<int>>{a, b, c}));
+  AppendAll(to, to);
+  EXPECT_EQ(to, (std::list<std::shared_ptr<int>>{a, b, c, a, b, c}));
+
+  RemoveAll(std::list<std::shared_ptr<int>>{a, c}, to);
+  EXPECT_EQ(to, (std::list<std::shared_ptr<int>>{b, a, b, c}));
+  RemoveAll(to, to);
+  EXPECT_TRUE(to.empty());
+}
+
+// The messages of the log lines written to the console, without the memory figure in front.
+std::vector<std::string> LoggedMessages(const std::string& console) {
+  std::vector<std::string> messages;
+  std::istringstream lines(console);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t marker = line.find("kB ::: ");
+    if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
+  }
+  return messages;
+}
+
+int CountOf(const std::vector<std::string>& messages, const std::string& message) {
+  return static_cast<int>(std::count(messages.begin(), messages.end(), message));
+}
+
+// Works in a fresh folder with a "Sets/" folder, as the programs do in theirs.
+class FollowUpSets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    fs::create_directories(fs::path(folder_.Path()) / "Sets" / "sub");
+    fs::current_path(folder_.Path());
+    FreeAllSets();
+  }
+  void TearDown() override {
+    FreeAllSets();
+    fs::current_path(home_);
+  }
+
+  // A set file that holds nothing but its follow-up line.
+  void WriteSet(const std::string& name, const std::string& followUps) {
+    folder_.Write("Sets/" + name + ".set", "\n\n\n\n" + followUps + "\n0\n");
+  }
+
+  std::vector<std::string> ReadFollowUps(const std::string& followUps) {
+    const std::shared_ptr<TImageSet> start = TImageSet::New();
+    start->name = "Tools";
+    start->nextSet = SeparateEntries(followUps);
+    ::testing::internal::CaptureStdout();
+    LoadNextSets(*start);
+    return LoggedMessages(::testing::internal::GetCapturedStdout());
+  }
+
+  std::vector<std::string> ListedNames() const {
+    std::vector<std::string> names;
+    for (const auto& set : SetList) names.push_back(set->name);
+    return names;
+  }
+
+  testsupport::TempFolder folder_;
+  fs::path home_;
+};
+
+TEST_F(FollowUpSets, EachNameIsReadOnceDepthFirst) {
+  WriteSet("A", "B, A");  // names itself and a set that names it back
+  WriteSet("B", "A,C");
+  WriteSet("C", "C");
+  const std::vector<std::string> messages = ReadFollowUps("A,B,A");
+  EXPECT_EQ(messages, (std::vector<std::string>{"Added Set: A", "Added Set: B", "Added Set: C"}));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(FollowUpSets, ASetThatNamesItselfThroughASubFolderIsReadOnce) {
+  // The set is named "x" once read, so its request "sub/x" never equals a stored name.
+  WriteSet("sub/x", "sub/x, sub/y");
+  WriteSet("sub/y", "sub/x");
+  const std::vector<std::string> messages = ReadFollowUps("sub/x");
+  EXPECT_EQ(messages, (std::vector<std::string>{"Added Set: x", "Added Set: y"}));
+  ASSERT_EQ(ListedNames(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(FindSet("sub/y"), SetList.back().get());
+  EXPECT_EQ(FindSet("y"), SetList.back().get());
+  EXPECT_EQ(FindSet("sub/z"), nullptr);
+}
+
+TEST_F(FollowUpSets, TheRootSetsOwnNameIsReadAgainFromSets) {
+  WriteSet("Tools", "");
+  const std::vector<std::string> messages = ReadFollowUps("Tools");
+  EXPECT_EQ(messages, (std::vector<std::string>{"Added Set: Tools"}));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Tools"}));
+}
+
+TEST_F(FollowUpSets, AMissingFileAddsANamelessSetOutsideTheListOnce) {
+  const std::vector<std::string> messages = ReadFollowUps("Gone, Gone");
+  EXPECT_EQ(messages, (std::vector<std::string>{"Added Set: "}));
+  EXPECT_TRUE(SetList.empty());
+  EXPECT_EQ(FindSet("Gone"), nullptr);
+}
+
+TEST_F(FollowUpSets, NamesThatLeaveSetsAreRefused) {
+  // Each of these would reach a set file outside "Sets/".
+  folder_.Write("outside.set", "\n\n\n\n\n");
+  WriteSet("ok", "");
+  const std::vector<std::string> messages = ReadFollowUps("../outside,/etc/passwd,ok,sub/../../outside");
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(CountOf(messages, "Added Set: ok"), 1);
+  EXPECT_EQ(CountOf(messages, "Refused follow-up set ../outside of set Tools: the name leaves Sets/"), 1);
+  EXPECT_EQ(CountOf(messages, "Refused follow-up set /etc/passwd of set Tools: the name leaves Sets/"), 1);
+  EXPECT_EQ(CountOf(messages, "Refused follow-up set sub/../../outside of set Tools: the name leaves Sets/"), 1);
+  EXPECT_EQ(messages.size(), 4u);
+}
+
+TEST_F(FollowUpSets, FreeAllSetsLeavesAFreshRootAndNothingCurrent) {
+  WriteSet("A", "");
+  ReadFollowUps("A");
+  const std::shared_ptr<TImageSet> oldRoot = RootSet;
+  oldRoot->name = "Tools";
+  CurrentSet = SetList.front();
+  FreeAllSets();
+  EXPECT_EQ(CurrentSet, nullptr);
+  EXPECT_TRUE(SetList.empty());
+  ASSERT_NE(RootSet, nullptr);
+  EXPECT_NE(RootSet, oldRoot);
+  EXPECT_EQ(RootSet->name, "");
+  EXPECT_TRUE(RootSet->sprites.empty());
+  // Requests are forgotten with the sets: the next show reads its follow-ups again.
+  EXPECT_EQ(ReadFollowUps("A"), (std::vector<std::string>{"Added Set: A"}));
+}
+
+TEST(RecountPoolUse, UnloadsTheSetsOfAnEvictedPoolAndCountsEachPoolsUsers) {
+  FreeAllSets();
+  auto pool = [](const std::string& name, int background) {
+    auto made = std::make_shared<TElementPool>();
+    made->name = name;
+    made->background = background;
+    return made;
+  };
+  auto set = [](const std::string& pictures, const std::string& backgrounds) {
+    const std::shared_ptr<TImageSet> made = TImageSet::New();
+    made->picturePath = SeparateEntries(pictures);
+    made->backgroundPath = SeparateEntries(backgrounds);
+    made->imagesLoaded = 1;
+    made->sprites.push_back(std::make_shared<TElement>());
+    SetList.push_back(made);
+    return made;
+  };
+  const auto usesEvicted = set("Beach, City", "Sky");
+  const auto usesOthers = set("City", "Beach");  // "Beach" as backgrounds is another pool
+  const auto beach = pool("Beach", 0), city = pool("City", 0), sky = pool("Sky", 1);
+  RootSet->picturePath = "City";  // the root set is never counted
+  PoolList = {city, sky};
+  FreedPoolList = {beach};
+  PoolsChanged = 1;
+
+  RecountPoolUse();
+  EXPECT_EQ(usesEvicted->imagesLoaded, 0);
+  EXPECT_TRUE(usesEvicted->sprites.empty());
+  EXPECT_EQ(usesOthers->imagesLoaded, 1);
+  EXPECT_EQ(usesOthers->sprites.size(), 1u);
+  EXPECT_TRUE(FreedPoolList.empty());
+  EXPECT_EQ(city->inSets, 2);
+  EXPECT_EQ(sky->inSets, 1);
+
+  PoolList.clear();
+  FreeAllSets();
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// Tests of opening and closing 3D, the per-frame update and the touch dispatch, ending with a whole
+// show driven through the platform's input and read back from the log file.
+#include "core/show.h"
+
+#include <FreeImage.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/camera_rig.h"
+#include "core/core_globals.h"
+#include "core/core_module.h"
+#include "core/fades.h"
+#include "core/image_set.h"
+#include "core/log.h"
+#include "core/menus.h"
+#include "core/picture_loading.h"
+#include "core/pools.h"
+#include "core/progress_bar.h"
+#include "core/set_list.h"
+#include "core/sparks.h"
+#include "engine/engine.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "support/gl_test_window.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::vector<uint8_t> PngBytes(int side, uint8_t shade) {
+  FIBITMAP* bitmap = FreeImage_Allocate(side, side, 24);
+  for (int y = 0; y < side; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < side * 3; ++x) row[x] = static_cast<BYTE>(shade + x);
+  }
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  std::vector<uint8_t> bytes;
+  if (FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0)) {
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    bytes.assign(data, data + size);
+  }
+  FreeImage_CloseMemory(memory);
+  FreeImage_Unload(bitmap);
+  return bytes;
+}
+
+std::vector<std::string> LoggedMessages(const std::string& text) {
+  std::vector<std::string> messages;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t marker = line.find("kB ::: ");
+    if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
+  }
+  return messages;
+}
+
+// The messages of wanted, in the order they were logged (others in between are left out).
+std::vector<std::string> InOrder(const std::vector<std::string>& messages, const std::vector<std::string>& wanted) {
+  std::vector<std::string> found;
+  for (const std::string& message : messages) {
+    if (std::find(wanted.begin(), wanted.end(), message) != wanted.end()) found.push_back(message);
+  }
+  return found;
+}
+
+const std::vector<std::string> kStopLines = {"killing pools",  "killing sets",    "killing sparks",
+                                             "killing OSDs",   "killing menus",   "killing cameras",
+                                             "- 3D Ended Cleanly"};
+
+class Show : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QV_REQUIRE_GL();
+    InitCoreModule();
+    home_ = fs::current_path();
+    fs::create_directories(fs::path(folder_.Path()) / "Pictures");
+    fs::create_directories(fs::path(folder_.Path()) / "Sets");
+    fs::create_directories(fs::path(folder_.Path()) / "Logs");
+    fs::current_path(folder_.Path());
+    ready_ = true;
+  }
+  void TearDown() override {
+    if (!ready_) return;
+    if (platform::GraphicsOpen()) StopGraphics();
+    platform::SetClockSource(nullptr);
+    CloseLogFile();
+    fs::current_path(home_);
+  }
+
+  std::string WritePicture(const std::string& name, uint8_t shade) {
+    const std::string entry = "Pictures/" + name + ".png";
+    folder_.Write(entry, PngBytes(64, shade));
+    return entry;
+  }
+
+  testsupport::TempFolder folder_;
+  fs::path home_;
+  bool ready_ = false;
+};
+
+TEST_F(Show, StartAndStopLogTheirStepsInOrderAndASecondShowStartsFromNothing) {
+  ::testing::internal::CaptureStdout();
+  StartGraphics(320, 240, 0, 2, 60, "");
+  const std::vector<std::string> started = LoggedMessages(::testing::internal::GetCapturedStdout());
+  ASSERT_FALSE(started.empty());
+  EXPECT_EQ(started.front(), "- Starting 3D");
+  ASSERT_NE(MainCamera, nullptr);
+  EXPECT_TRUE(platform::GraphicsOpen());
+
+  // A shown set with its backgrounds queued and the loading bar on screen.
+  const std::shared_ptr<TImageSet> set = TImageSet::New();
+  set->name = "First";
+  set->picturePath = WritePicture("a", 10);
+  set->shapesQue.push_back(intobject::NewValue(1));
+  SetList.push_back(set);
+  set->LoadSet();
+  auto background = std::make_shared<TElement>();
+  background->sprite = CreateSprite();
+  background->background = 1;
+  set->backgrounds.push_back(background);
+  QueueBackground(set->backgrounds);
+  ProgressVisible = 1;  // as the root set's load leaves it
+  ASSERT_FALSE(FadeList.empty());
+
+  ::testing::internal::CaptureStdout();
+  StopGraphics();
+  const std::vector<std::string> stopped = LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(InOrder(stopped, kStopLines), kStopLines);
+  ASSERT_FALSE(stopped.empty());
+  EXPECT_EQ(stopped.back(), "- 3D Ended Cleanly");
+  EXPECT_FALSE(platform::GraphicsOpen());
+  EXPECT_EQ(CurrentSet, nullptr);
+  EXPECT_TRUE(SetList.empty());
+  EXPECT_TRUE(PoolList.empty());
+  EXPECT_TRUE(FadeList.empty());
+  EXPECT_EQ(ProgressVisible, 0);
+  ASSERT_NE(RootSet, nullptr);
+  EXPECT_TRUE(RootSet->sprites.empty());
+  EXPECT_TRUE(platform::PointerShown());
+
+  // The Home's next show: everything is built again and frames run without the old set.
+  StartGraphics(320, 240, 0, 2, 60, "");
+  ASSERT_NE(MainCamera, nullptr);
+  for (int frame = 0; frame < 5; ++frame) {
+    UpdateFrame(1, 1);
+    RenderWorld();
+  }
+  EXPECT_EQ(HandleMouseHit(160, 120), 0);
+  EXPECT_TRUE(FadeList.empty());
+}
+
+TEST_F(Show, FramesAndTouchesWithoutACurrentSetTouchNothing) {
+  StartGraphics(320, 240, 0, 2, 60, "");
+  ASSERT_EQ(CurrentSet, nullptr);
+  for (int frame = 0; frame < 3; ++frame) UpdateFrame(1, 1);
+  EXPECT_EQ(HandleMouseHit(10, 10), 0);
+}
+
+TEST_F(Show, AHitOnAMenuSendsTheSetsPicturesBackWithoutReachingTheSet) {
+  StartGraphics(320, 240, 0, 2, 60, "");
+  const std::shared_ptr<TImageSet> set = TImageSet::New();
+  set->name = "Shown";
+  set->picturePath = WritePicture("s", 50);
+  set->shapesQue.push_back(intobject::NewValue(1));
+  SetList.push_back(set);
+  set->LoadSet();
+  ASSERT_EQ(set->sprites.size(), 1u);
+  TElement& picture = *set->sprites.front();
+  picture.MakeActive(MainCamera, nullptr, 0);
+  ASSERT_EQ(picture.active, 1);
+
+  auto card = std::make_shared<TElement>();
+  ASSERT_EQ(card->init(LoadPicturePixmap(WritePicture("menu", 90), 3.0f), "menu card", 0), 1);
+  auto menu = std::make_shared<TMenu>();
+  ASSERT_EQ(menu->init(TList<TElement>{card}), 1);
+  AddMenu(menu);
+  for (int frame = 0; frame < 200; ++frame) {
+    UpdateMenus(1.0f);
+    card->Update(1.0f, 0);
+  }
+  RenderWorld();
+  CameraProject(OverlayCamera, EntityX(card->sprite, 1), EntityY(card->sprite, 1), EntityZ(card->sprite, 1));
+  EXPECT_EQ(HandleMouseHit(static_cast<int>(ProjectedX()), static_cast<int>(ProjectedY())), 1);
+  EXPECT_EQ(picture.active, 0);
+  EXPECT_EQ(SparkList.size(), 0u);  // the set's own touch, with its sparks, was not reached
+}
+
+TEST_F(Show, AnExpiredSetWithNowhereToGoStaysAndLogsOnceOverManyFrames) {
+  StartGraphics(320, 240, 0, 2, 60, "");
+  const std::shared_ptr<TImageSet> only = TImageSet::New();
+  only->name = "Only";
+  only->picturePath = WritePicture("o", 30);
+  only->shapesQue.push_back(intobject::NewValue(1));
+  SetList.push_back(only);
+  RootSet->name = "Tools";  // as after a missing "Tools.set": no follow-ups at all
+  only->LoadSet();
+  only->expired = 1;
+  ::testing::internal::CaptureStdout();
+  for (int frame = 0; frame < 30; ++frame) UpdateFrame(1, 1);
+  const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                       "Set Only has no followup sets, using the toolset to start over"),
+            1);
+  EXPECT_EQ(CurrentSet, only);
+}
+
+// A small show from start to end the way a front end runs it: a set read from its file, frames
+// rendered and flipped, a real click on a card through the window's events, and the hand-over once
+// the set has expired. The clock runs ten times fast.
+TEST_F(Show, ASetIsLoadedShownTouchedAndExpiresIntoItsFollowUp) {
+  const auto start = std::chrono::steady_clock::now();
+  platform::SetClockSource([start] {
+    return 10 * std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+  });
+  StartCore();
+  StartGraphics(320, 240, 0, 2, 60, "");
+  WritePicture("one", 60);
+  folder_.Write("Sets/First.set", "Pictures/one.png\n\n1\n6\nSecond\n0\n");
+  folder_.Write("Sets/Second.set", "Pictures/one.png\n\n5\n0\n\n0\n");
+  RootSet->name = "Tools";
+  RootSet->nextSet = "First";
+  LoadNextSets(*RootSet);
+  ASSERT_EQ(SetList.size(), 2u);
+  TImageSet* first = FindSet("First");
+  ASSERT_NE(first, nullptr);
+  first->LoadSet();
+  ASSERT_EQ(first->sprites.size(), 1u);
+  TElement& card = *first->sprites.front();
+
+  bool clicked = false;
+  int touchResult = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CurrentSet.get() == first && std::chrono::steady_clock::now() < deadline) {
+    if (platform::MouseHit(1)) touchResult = HandleMouseHit(platform::MouseX(), platform::MouseY());
+    UpdateFrame(1, 1);
+    RenderWorld();
+    platform::Flip(0);
+    // Once the card has come in and stands in view, click on its centre.
+    if (!clicked && first->activeShape == 1 && card.AtDestination() && EntityInView(card.sprite, MainCamera)) {
+      CameraProject(MainCamera, EntityX(card.sprite, 1), EntityY(card.sprite, 1), EntityZ(card.sprite, 1));
+      SDL_Event press{};
+      press.type = SDL_MOUSEBUTTONDOWN;
+      press.button.button = SDL_BUTTON_LEFT;
+      press.button.state = SDL_PRESSED;
+      press.button.x = static_cast<int>(ProjectedX());
+      press.button.y = static_cast<int>(ProjectedY());
+      press.button.windowID = SDL_GetWindowID(platform::GraphicsWindow());
+      SDL_Event release = press;
+      release.type = SDL_MOUSEBUTTONUP;
+      release.button.state = SDL_RELEASED;
+      SDL_PushEvent(&press);
+      SDL_PushEvent(&release);
+      clicked = true;
+    }
+  }
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(touchResult, 2);
+  ASSERT_NE(CurrentSet, nullptr);
+  EXPECT_EQ(CurrentSet->name, "Second");
+  StopGraphics();
+
+  // Read the run back from its log file.
+  ASSERT_FALSE(fs::is_empty("Logs"));
+  const fs::path logFile = fs::directory_iterator("Logs")->path();
+  CloseLogFile();
+  std::ifstream stream(logFile, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> wanted = {"Added Set: First",
+                                           "Added Set: Second",
+                                           "Loading set display for: First",
+                                           " - Set Load Complete",
+                                           "Touched Pictures/one.png",
+                                           "Loading set display for: Second",
+                                           "- 3D Ended Cleanly"};
+  std::vector<std::string> found = InOrder(LoggedMessages(text), wanted);
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"Added Set: First", "Added Set: Second",
+                                             "Loading set display for: First", " - Set Load Complete",
+                                             "Touched Pictures/one.png", "Loading set display for: Second",
+                                             " - Set Load Complete", "- 3D Ended Cleanly"}));
+}
+
+}  // namespace
