@@ -79,7 +79,10 @@ class KioskFolder {
       fs::create_directories(folder);
       for (int i = 0; i < perPool; ++i, ++copied) {
         const fs::path& photo = photos[static_cast<size_t>(copied) % photos.size()];
-        fs::copy_file(photo, folder / (std::to_string(i) + "_" + photo.filename().string()));
+        std::string name = std::to_string(i);
+        name += '_';
+        name += photo.filename().string();
+        fs::copy_file(photo, folder / name);
       }
     }
     return copied;

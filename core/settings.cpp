@@ -10,6 +10,7 @@
 #include "core/core_globals.h"
 #include "core/display.h"
 #include "core/log.h"
+#include "core/show.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/text_numbers.h"
@@ -117,4 +118,12 @@ TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file) {
 void LogPoolLimits() {
   WriteLogLine("Pic Limit: " + std::to_string(PicLimit));
   WriteLogLine("Mem Limit: " + std::to_string(MemLimit));
+}
+
+int ReadSettings(int open3D, const std::string& sparkFile) {
+  const TGraphicsRequest request = ApplySettings(LoadSettingsFile());
+  if (open3D != 0)
+    StartGraphics(request.width, request.height, request.depth, request.mode, request.hertz, sparkFile);
+  LogPoolLimits();
+  return 0;
 }

@@ -56,3 +56,9 @@ TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file);
 // Logs "Pic Limit: " and "Mem Limit: " with the values in force.
 void LogPoolLimits();
 
+
+// The reader both programs share: loads and applies "Settings.txt", opens the 3D graphics when open3D
+// is non-zero (with sparkFile as the spark image; "" takes the embedded one), then logs the limits.
+// The Home passes open3D 0 at start-up and 1 at each start of the show; the Kiosk always 1 with its
+// spark image on disk. Returns 0.
+int ReadSettings(int open3D, const std::string& sparkFile = "");

@@ -15,14 +15,14 @@
 #include "core/menus.h"
 #include "core/osd_items.h"
 #include "core/set_list.h"
+#include "core/settings.h"
 #include "core/show.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
-#include "platform/program_folder.h"
-#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/program_folder.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ int RunKiosk(bool inOwnFolder) {
 
 }  // namespace
 
-int ReadKioskSettings() { return ReadSettingsFile(1, "Data/spark.png"); }
+int ReadKioskSettings() { return ReadSettings(1, "Data/spark.png"); }
 
 int CreateMenuButtons() {
   if (const std::shared_ptr<TOSDITem> hide = CreateOSDItem("Data/Hide Menus.png", kHideMenusButton))

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros would otherwise replace; the clashing macros go at once.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef None
 #undef Bool
 #undef Status
@@ -40,10 +41,24 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The window that "Settings.txt" asks for.
+constexpr int kWidth = 640, kHeight = 480;
+
+struct Pixel {
+  int x, y;
+};
+
+// Where a point of the overlay layout (x, y at depth z before the overlay camera, which sees 90
+// degrees across) falls in the window. The buttons and menus are laid out in units of the screen fit
+// factors: 2 x the longer side / the shorter, and 2 x width / height.
+constexpr float kScreenFit = 2.0f * kWidth / kHeight;
+constexpr float kScreenFitX = 2.0f * kWidth / kHeight;
+Pixel OverlayPixel(float x, float y, float z) {
+  const float half = kWidth / 2.0f;
+  return {static_cast<int>(half + half * x / z), static_cast<int>(kHeight / 2.0f - half * y / z)};
+}
 // Generous for the sanitizer build and a busy machine; a passing run takes a fraction of it.
 constexpr auto kPatience = 30s;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Runs a shell command and returns what it printed, without the last line end.
 std::string Shell(const std::string& command) {
@@ -75,6 +90,84 @@ void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
   FreeImage_Unload(bitmap);
 }
 
+// The window's pixels as 0xRRGGBB, row by row from the top; empty when the window cannot be read.
+std::vector<uint32_t> CaptureWindow(unsigned long window, int width, int height) {
+  std::vector<uint32_t> pixels;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return pixels;
+  if (XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap)) {
+    pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}
+
+// The share of pixels whose colour moved by more than a small tolerance in any channel.
+double ChangedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.empty() || a.size() != b.size()) return 1.0;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int difference = static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255);
+      if (difference > 24 || difference < -24) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
+// The share of pixels that are not near black: the cards on show.
+double LitShare(const std::vector<uint32_t>& pixels) {
+  if (pixels.empty()) return 0.0;
+  size_t lit = 0;
+  for (uint32_t pixel : pixels) lit += ((pixel >> 16) & 255) > 40 || ((pixel >> 8) & 255) > 40 || (pixel & 255) > 40 ? 1 : 0;
+  return static_cast<double>(lit) / static_cast<double>(pixels.size());
+}
+
+// A virtual X server of the window's size for this test program alone: tests that run beside it
+// open windows of their own, which must not cover the Kiosk's window or take its keys.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeEnds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
 // Asks the window politely to close, as a window manager's close button does.
 bool SendDeleteWindow(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
@@ -95,8 +188,17 @@ bool SendDeleteWindow(unsigned long window) {
 // whatever the test adds; then one run of the program in it.
 class KioskRun : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    display_ = new PrivateDisplay();
+    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
     ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
     const fs::path program = QVKIOSK_PROGRAM;
     fs::copy_file(program, Path("qvkiosk"));
@@ -114,7 +216,10 @@ class KioskRun : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return folder_.Path(name); }
-  void Write(const std::string& name, const std::string& text) { folder_.Write(name, text); }
+  void Write(const std::string& name, const std::string& text) {
+    fs::create_directories(fs::path(Path(name)).parent_path());
+    folder_.Write(name, text);
+  }
 
   // A picture pool "Pictures/<name>" of count pictures named <name>1.jpg ...
   void WritePool(const std::string& name, int count) {
@@ -138,6 +243,15 @@ class KioskRun : public ::testing::Test {
     Write("Tools.set", "\n\n\n0\nAlpha, Beta\n0\n");
     Write("Sets/Alpha.set", "Beach\n\n8, 5\n600\nBeta\n0\n");
     Write("Sets/Beta.set", "Beach\n\n8, 5\n600\nAlpha\n0\n");
+  }
+
+  // The same two sets, first showing the corner cube seen from the front: a fixed view, so once the
+  // cards have arrived nothing on screen moves and a change on screen is the test's doing.
+  void WriteStillSets(const std::string& shapes) {
+    WritePool("Beach", 8);
+    Write("Tools.set", "\n\n\n0\nAlpha, Beta\n0\n");
+    Write("Sets/Alpha.set", "Beach\n\n" + shapes + "\n600\nBeta\n0\n");
+    Write("Sets/Beta.set", "Beach\n\n" + shapes + "\n600\nAlpha\n0\n");
   }
 
   // Starts the program from another folder: it must find its files by changing to its own.
@@ -240,11 +354,28 @@ class KioskRun : public ::testing::Test {
     Shell("xdotool windowfocus --sync " + window + " key --delay 60 " + keys);
   }
 
+  void Click(Pixel at) { Click(at.x, at.y); }
   void Click(int x, int y) {
     const std::string window = Window();
     ASSERT_FALSE(window.empty()) << "no window titled QV Kiosk";
     Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
           " sleep 0.1 click 1");
+  }
+
+  std::vector<uint32_t> Capture() { return CaptureWindow(std::stoul(Window()), kWidth, kHeight); }
+
+  // Waits until two captures half a second apart hardly differ: the cards have arrived and the
+  // camera rests. False after kPatience.
+  bool WaitUntilStill() {
+    const auto deadline = Clock::now() + kPatience;
+    std::vector<uint32_t> before = Capture();
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(500ms);
+      std::vector<uint32_t> now = Capture();
+      if (ChangedShare(before, now) < 0.005 && LitShare(now) > 0.03) return true;
+      before = std::move(now);
+    }
+    return false;
   }
 
   // Ends the run with Esc and checks that it ended cleanly.
@@ -270,6 +401,7 @@ class KioskRun : public ::testing::Test {
     return done;
   }
 
+  static inline PrivateDisplay* display_ = nullptr;
   testsupport::TempFolder folder_;
   pid_t pid_ = 0;
   int exitStatus_ = 0;
@@ -426,6 +558,94 @@ TEST_F(KioskRun, ShiftNMovesToAnotherSet) {
   ASSERT_EQ(CountStarting("Loading set display for: "), 1);
   Keys("shift+n");
   EXPECT_TRUE(WaitForPrefix("Loading set display for: ", 2));
+  EndWithEscape();
+}
+
+TEST_F(KioskRun, NAdvancesTheShapeAndTakesTheSetDownOnceItsShapesAreUsed) {
+  WriteStillSets("13, 8");
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run..."));
+  ASSERT_TRUE(WaitUntilStill());
+  const std::vector<uint32_t> still = Capture();
+  Keys("n");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_GT(ChangedShare(still, Capture()), 0.1) << "the cards did not leave the cube";
+  EXPECT_EQ(CountStarting("Loading set display for: "), 1);
+  // The queue is used up now: the next N takes the set down and the show moves on.
+  Keys("n");
+  EXPECT_TRUE(WaitForPrefix("Loading set display for: ", 2));
+  EndWithEscape();
+}
+
+TEST_F(KioskRun, ShapeKeyForcesItsShapeAndTheSetStays) {
+  WriteStillSets("13");
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run..."));
+  ASSERT_TRUE(WaitUntilStill());
+  const std::vector<uint32_t> still = Capture();
+  Keys("8");  // shape 8, the wall
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_GT(ChangedShare(still, Capture()), 0.1) << "the cards did not leave the cube";
+  // A forced shape comes in front of the queue without using it up: the set is not taken down.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(CountStarting("Loading set display for: "), 1);
+  EndWithEscape();
+}
+
+TEST_F(KioskRun, TouchOnACardBringsItForward) {
+  WriteStillSets("13");
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run..."));
+  ASSERT_TRUE(WaitUntilStill());
+  // The cube fills the middle of the window; try points there until one lands on a card.
+  for (int y = kHeight * 3 / 8; y <= kHeight * 5 / 8 && CountStarting("Touched ") == 0; y += kHeight / 16) {
+    for (int x = kWidth * 3 / 8; x <= kWidth * 5 / 8 && CountStarting("Touched ") == 0; x += kWidth / 16) {
+      Click(x, y);
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+  const std::vector<std::string> log = Log();
+  const auto touched = std::find_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("Touched ", 0) == 0; });
+  ASSERT_NE(touched, log.end()) << "no click reached a card";
+  EXPECT_NE(touched->find("Beach"), std::string::npos) << *touched;
+  EndWithEscape();
+}
+
+TEST_F(KioskRun, MenuButtonsSlideTheMenusInAndOut) {
+  WriteStillSets("13");
+  WriteMenu("Birds", 2);
+  WriteMenu("Fish", 2);
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run..."));
+  ASSERT_TRUE(WaitUntilStill());  // the Show Menus button has faded in too
+  const Pixel showButton = OverlayPixel(1.5f - 4.0f * kScreenFitX, 6.75f, 4.0f * kScreenFit);
+  const Pixel hideButton = OverlayPixel(3.0f - 4.0f * kScreenFitX, 6.75f, 4.0f * kScreenFit);
+  // The top card of the second menu of the column, where the column shows: the first one lies under
+  // the buttons.
+  const Pixel menuCard = OverlayPixel(1.25f - 5.0f * kScreenFitX, 8.75f - 2.25f, 5.0f * kScreenFit);
+  const auto menuTouches = [this] {
+    int count = 0;
+    for (const std::string& message : Log())
+      count += message.rfind("Touched", 0) == 0 && message.find("card") != std::string::npos ? 1 : 0;
+    return count;
+  };
+
+  // The menus start out of sight: where they show there is no menu card.
+  Click(menuCard);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(menuTouches(), 0);
+
+  Click(showButton);
+  std::this_thread::sleep_for(3s);  // the column slides in
+  Click(menuCard);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(menuTouches(), 1) << "the menus did not come in";
+
+  Click(hideButton);
+  std::this_thread::sleep_for(3s);  // the open menu closes and the column slides out
+  Click(menuCard);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(menuTouches(), 1) << "the menus did not go";
   EndWithEscape();
 }
 
