@@ -561,15 +561,18 @@ TEST_F(KioskRun, ShiftNMovesToAnotherSet) {
   EndWithEscape();
 }
 
-TEST_F(KioskRun, NAdvancesTheShapeAndTakesTheSetDownOnceItsShapesAreUsed) {
+TEST_F(KioskRun, ShapeKeysAndNStepThroughTheShapesUntilTheSetIsTakenDown) {
   WriteStillSets("13, 8");
   Start();
   ASSERT_TRUE(WaitFor("Starting run..."));
   ASSERT_TRUE(WaitUntilStill());
   const std::vector<uint32_t> still = Capture();
-  Keys("n");
+  Keys("5");  // shape 5, the close circle, in front of the queue
   std::this_thread::sleep_for(1500ms);
   EXPECT_GT(ChangedShare(still, Capture()), 0.1) << "the cards did not leave the cube";
+  // N takes the queue's last shape, the wall; a set change would be logged at once.
+  Keys("n");
+  std::this_thread::sleep_for(1s);
   EXPECT_EQ(CountStarting("Loading set display for: "), 1);
   // The queue is used up now: the next N takes the set down and the show moves on.
   Keys("n");
@@ -577,26 +580,14 @@ TEST_F(KioskRun, NAdvancesTheShapeAndTakesTheSetDownOnceItsShapesAreUsed) {
   EndWithEscape();
 }
 
-TEST_F(KioskRun, ShapeKeyForcesItsShapeAndTheSetStays) {
+TEST_F(KioskRun, TouchesReachTheCardsAndTheMenusThatTheButtonsSlideIn) {
   WriteStillSets("13");
+  WriteMenu("Birds", 2);
+  WriteMenu("Fish", 2);
   Start();
   ASSERT_TRUE(WaitFor("Starting run..."));
-  ASSERT_TRUE(WaitUntilStill());
-  const std::vector<uint32_t> still = Capture();
-  Keys("8");  // shape 8, the wall
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_GT(ChangedShare(still, Capture()), 0.1) << "the cards did not leave the cube";
-  // A forced shape comes in front of the queue without using it up: the set is not taken down.
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(CountStarting("Loading set display for: "), 1);
-  EndWithEscape();
-}
+  ASSERT_TRUE(WaitUntilStill());  // the Show Menus button has faded in too
 
-TEST_F(KioskRun, TouchOnACardBringsItForward) {
-  WriteStillSets("13");
-  Start();
-  ASSERT_TRUE(WaitFor("Starting run..."));
-  ASSERT_TRUE(WaitUntilStill());
   // The cube fills the middle of the window; try points there until one lands on a card.
   for (int y = kHeight * 3 / 8; y <= kHeight * 5 / 8 && CountStarting("Touched ") == 0; y += kHeight / 16) {
     for (int x = kWidth * 3 / 8; x <= kWidth * 5 / 8 && CountStarting("Touched ") == 0; x += kWidth / 16) {
@@ -605,19 +596,11 @@ TEST_F(KioskRun, TouchOnACardBringsItForward) {
     }
   }
   const std::vector<std::string> log = Log();
-  const auto touched = std::find_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("Touched ", 0) == 0; });
+  const auto touched =
+      std::find_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("Touched ", 0) == 0; });
   ASSERT_NE(touched, log.end()) << "no click reached a card";
   EXPECT_NE(touched->find("Beach"), std::string::npos) << *touched;
-  EndWithEscape();
-}
 
-TEST_F(KioskRun, MenuButtonsSlideTheMenusInAndOut) {
-  WriteStillSets("13");
-  WriteMenu("Birds", 2);
-  WriteMenu("Fish", 2);
-  Start();
-  ASSERT_TRUE(WaitFor("Starting run..."));
-  ASSERT_TRUE(WaitUntilStill());  // the Show Menus button has faded in too
   const Pixel showButton = OverlayPixel(1.5f - 4.0f * kScreenFitX, 6.75f, 4.0f * kScreenFit);
   const Pixel hideButton = OverlayPixel(3.0f - 4.0f * kScreenFitX, 6.75f, 4.0f * kScreenFit);
   // The top card of the second menu of the column, where the column shows: the first one lies under
