@@ -51,6 +51,7 @@ inside_xvfb() {
   kill "$kiosk" 2>/dev/null || true
   wait "$kiosk" 2>/dev/null || true
 }
-export -f inside_xvfb
-xvfb-run -a -s "-screen 0 1280x720x24" bash -c 'inside_xvfb "$@"' _ "$demo" "$shots" "$shot_seconds" "$run_seconds"
+# xvfb-run starts its command through sh, which drops exported functions: the function goes along as text.
+xvfb-run -a -s "-screen 0 1280x720x24" bash -c "$(declare -f inside_xvfb)"'; inside_xvfb "$@"' _ \
+  "$demo" "$shots" "$shot_seconds" "$run_seconds"
 echo "run-demo: $(find "$shots" -name '*.png' | wc -l) screenshots in $shots; the log is in $demo/Logs"
