@@ -72,6 +72,13 @@ bool StartPreview() {
     return false;
   }
   preview->LoadSet();
+  if (preview->sprites.empty() && preview->backgrounds.empty()) {
+    // A preview without anything to show expires at once and would be loaded again every frame, a
+    // log line or three each time. With no set to fall back to, the core stays on it instead.
+    WriteLogLine("preview.set has nothing to show");
+    RootSet->nextSet.clear();
+    return false;
+  }
   return true;
 }
 

@@ -523,19 +523,36 @@ TEST_F(KioskRun, NothingToShowKeepsTheWindowUpUntilEscape) {
   }
 }
 
-TEST_F(KioskRun, UnreadablePreviewIsLoggedOnceAndWaitsForEscape) {
-  // Larger than any text file the program will read whole.
-  {
-    std::ofstream out(Path("preview.set"));
+TEST_F(KioskRun, PreviewWithNothingToShowIsLoggedOnceAndWaitsForEscape) {
+  const struct {
+    const char* what;
+    std::uintmax_t size;  // of a file of NUL bytes
+    std::string message;
+    int loads;  // of the preview set
+  } cases[] = {
+      // Larger than any text file the program will read whole.
+      {"unreadable", (std::uintmax_t{1} << 30) + 1, "preview.set could not be read: nothing to show", 0},
+      {"empty", 0, "preview.set has nothing to show", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path("Logs"));
+    fs::create_directory(Path("Logs"));
+    {
+      std::ofstream out(Path("preview.set"));
+    }
+    fs::resize_file(Path("preview.set"), c.size);
+    window_.clear();
+    Start();
+    ASSERT_TRUE(WaitFor("Starting run..."));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Count(c.message), 1);
+    // Not loaded again and again, each time logging its load.
+    EXPECT_EQ(Count("Loading set display for: preview"), c.loads);
+    EXPECT_FALSE(fs::exists(Path("preview.set")));
+    EndWithEscape();
   }
-  fs::resize_file(Path("preview.set"), (std::uintmax_t{1} << 30) + 1);
-  Start();
-  ASSERT_TRUE(WaitFor("Starting run..."));
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(Running());
-  EXPECT_EQ(Count("preview.set could not be read: nothing to show"), 1);
-  EXPECT_FALSE(fs::exists(Path("preview.set")));
-  EndWithEscape();
 }
 
 TEST_F(KioskRun, WindowManagerCloseEndsLikeEscape) {
