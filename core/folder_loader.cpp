@@ -28,9 +28,8 @@ namespace {
 std::function<void(const LoadingScreenFrame&)> g_loading_screen;
 int g_decode_workers = -1;
 bool g_reduced_decoding = true;
-// Pictures decoding or decoded ahead of the main thread, at most. A decoded picture is kept by its
-// texture afterwards anyway, so waiting ones add little to the load's peak; reaching far ahead lets
-// the slowest files (large progressive JPEGs) start early and decode side by side.
+// Pictures decoding or decoded ahead of the main thread, at most. Reaching far ahead lets the slowest
+// files (large progressive JPEGs) start early and decode side by side.
 constexpr size_t kDecodedPicturesWaiting = 32;
 
 using FolderId = std::pair<dev_t, ino_t>;

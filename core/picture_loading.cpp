@@ -213,6 +213,9 @@ std::shared_ptr<TTexture> PixTTexture::LoadAnimTexturePixMap(const platform::Pix
     texture->pixmap = old_source;
     return nullptr;
   }
+  // Nothing uploads a picture's texture again from its pixels, and a show holds hundreds of them:
+  // once GL has the frames, the texture lets its copy go.
+  texture->pixmap.reset();
   if (std::find(texture_list.begin(), texture_list.end(), texture) == texture_list.end()) texture_list.push_back(texture);
   return texture;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <FreeImage.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "core/core_globals.h"
@@ -261,6 +262,16 @@ platform::PixmapRef SolidPixmap(int width, int height, platform::PixelFormat for
   return pixmap;
 }
 
+// The RGBA pixels of one frame's top level as GL holds them.
+std::vector<uint8_t> UploadedPixels(const TTexture& texture, int frame) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(texture.width) * texture.height * 4);
+  glBindTexture(GL_TEXTURE_2D, texture.gltex[frame]);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return pixels;
+}
+
 TEST_F(PictureLoading, TexturesFromPixmapsJoinTheTextureList) {
   QV_REQUIRE_GL();
   size_t textures_before = texture_list.size();
@@ -273,8 +284,8 @@ TEST_F(PictureLoading, TexturesFromPixmapsJoinTheTextureList) {
   EXPECT_EQ(texture->height, 32);
   EXPECT_EQ(texture->no_mipmaps, 6);  // 64 x 32 down to 1 x 1
   EXPECT_TRUE(texture->HasGLNames());
-  ASSERT_EQ(texture->pixmap->Format(), platform::PixelFormat::RGBA8888);
-  EXPECT_EQ(texture->pixmap->PixelPtr(0, 0)[3], 90);  // alpha from brightness: the source had none
+  EXPECT_EQ(texture->pixmap, nullptr);  // GL holds the pixels; the texture keeps no copy
+  EXPECT_EQ(UploadedPixels(*texture, 0)[3], 90);  // alpha from brightness: the source had none
 
   // Frames from a grid, into a texture given: it is filled, not added twice.
   std::shared_ptr<TTexture> framed = PixTTexture::LoadAnimTexturePixMap(
@@ -284,7 +295,7 @@ TEST_F(PictureLoading, TexturesFromPixmapsJoinTheTextureList) {
   EXPECT_EQ(texture->no_frames, 2);
   EXPECT_EQ(texture->width, 32);
   EXPECT_EQ(texture->no_mipmaps, 0);
-  EXPECT_EQ(texture->pixmap->PixelPtr(5, 5)[3], 0);  // black masked out
+  EXPECT_EQ(UploadedPixels(*texture, 1)[(5 * 32 + 5) * 4 + 3], 0);  // black masked out
 
   std::shared_ptr<TBrush> brush = LoadBrushPixmap(SolidPixmap(8, 8, platform::PixelFormat::RGBA8888, 200), 1, 3, 4);
   ASSERT_NE(brush, nullptr);
