@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, fuzzing, benchmarking and the Kiosk demo need
-# (xdotool drives the Kiosk's end-to-end tests, imagemagick takes the demo's screenshots, and
+# (xdotool and Xlib drive the Kiosk's end-to-end tests, imagemagick takes the demo's screenshots, and
 # mate-backgrounds brings the demo's photographs).
 # Packages already present are skipped; apt-get update runs once, and only when something is missing.
 set -euo pipefail
@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev
-  xdotool imagemagick mate-backgrounds
+  xdotool imagemagick mate-backgrounds libx11-dev
 )
 
 missing=()
