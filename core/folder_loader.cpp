@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <thread>
 #include <utility>
@@ -36,8 +35,8 @@ bool g_reduced_decoding = true;
 // files (large progressive JPEGs) start early and decode side by side.
 constexpr size_t kDecodedPicturesWaiting = 32;
 // The working memory that the decodings running at once may hold together, as DecodingMemory
-// estimates it. A single picture above it still decodes, alone. Two pictures of 8 megapixels in
-// progressive JPEG fit beside a few small ones; a third waits, which costs time but keeps the
+// estimates it. A single picture above it still decodes, alone. Three pictures of 8 megapixels in
+// progressive JPEG fit side by side with a few small ones; more wait, which costs time but keeps the
 // peak within reach of decoding one picture at a time.
 constexpr int64_t kDecodingMemoryBudget = 192LL << 20;
 // Enough of a file for its header: a JPEG's frame header comes after its metadata segments.
@@ -89,17 +88,13 @@ void PlanFolder(const std::string& folder, std::set<FolderId>& visited, std::vec
   }
 }
 
-// What decoding a picture file holds at its height, from the header alone: the file (twice for a
-// JPEG, whose copy without metadata is what gets decoded), the decoded pixels and the fitted ones in
-// their conversions, and for a progressive JPEG the whole picture's coefficients, kept until the last
+// What decoding a picture file holds at its height, from the header alone: the file, the decoded
+// pixels and the fitted ones in their conversions, and for a progressive JPEG the whole picture's coefficients, kept until the last
 // scan (two bytes each, up to three per pixel without colour subsampling). A header that cannot be
 // read counts as the whole budget, so that such a file decodes alone.
 int64_t DecodingMemory(const std::string& path, int64_t fileBytes, int maxSide, bool reduced) {
-  std::vector<uint8_t> head(static_cast<size_t>(std::clamp<int64_t>(fileBytes, 0, kHeaderBytes)));
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()))) {
-    return kDecodingMemoryBudget;
-  }
+  std::vector<uint8_t> head;
+  if (!platform::ReadFileHead(path, static_cast<size_t>(kHeaderBytes), head)) return kDecodingMemoryBudget;
   platform::HeaderSides sides;
   bool jpeg = false;
   bool progressive = false;
@@ -127,7 +122,7 @@ int64_t DecodingMemory(const std::string& path, int64_t fileBytes, int maxSide, 
   }
   const int64_t decodedPixels = ((sides.width + divisor - 1) / divisor) * ((sides.height + divisor - 1) / divisor);
   const int64_t fitPixels = static_cast<int64_t>(fit.width) * fit.height;
-  int64_t memory = fileBytes * (jpeg ? 2 : 1) + decodedPixels * 4 + fitPixels * 8;
+  int64_t memory = fileBytes + decodedPixels * 4 + fitPixels * 8;
   if (progressive) memory += sides.width * sides.height * 6;
   return memory;
 }
