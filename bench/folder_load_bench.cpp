@@ -1,9 +1,10 @@
 // Loading a folder of 40 photographs into picture cards at quality 3: one picture at a time, each
 // decoded in full and then rescaled, against decoding ahead on worker threads. Each run reports its
-// wall time and how far resident memory rose above where it started; both runs must give the same
-// cards in the same order at the same texture sizes. Memory figures are fair only with each
-// benchmark in a process of its own (--benchmark_filter=...): freed memory and the workers' malloc
-// arenas stay with the process and skew the runs after the first.
+// wall time and how far resident memory rose above where it started (at its peak, and still at the
+// end of the last load); both runs must give the same cards in the same order at the same texture
+// sizes. Memory figures are fair only with each benchmark in a process of its own
+// (--benchmark_filter=...): freed memory and the workers' malloc arenas stay with the process and
+// skew the runs after the first.
 #include <malloc.h>
 
 #include <algorithm>
@@ -130,6 +131,7 @@ void LoadPhotos(benchmark::State& state, int workers, bool reducedDecoding) {
 
     state.PauseTiming();
     if (peakReset) mostRiseKb = std::max(mostRiseKb, StatusKb("VmHWM:") - startKb);
+    state.counters["end_rise_MB"] = static_cast<double>(StatusKb("VmRSS:") - startKb) / 1024.0;
     std::vector<Card> cards;
     for (const auto& element : *list) {
       cards.push_back({EntityName(element->sprite), element->vramsize, element->sprite->scale_x, element->sprite->scale_y});

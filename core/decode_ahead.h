@@ -1,6 +1,8 @@
 // Decoding ahead: a few worker threads run a numbered list of jobs, never more than a set number
 // ahead of the thread that takes the results, which takes them in order. Within that reach the
-// costliest jobs start first, so that one slow picture does not hold up the pictures after it.
+// costliest jobs start first, so that one slow picture does not hold up the pictures after it, and
+// the jobs running at once stay within a budget of working memory, so that several large pictures
+// do not all hold their decoding buffers at the same time.
 #pragma once
 
 #include <algorithm>
@@ -26,13 +28,22 @@ class DecodeAhead {
   // past the next job to take a worker may reach. cost (may be empty) orders the jobs within that
   // reach, highest first. The next job to take always goes first, even past the bound (by one at
   // most), so the taker is never left waiting on a full queue.
-  DecodeAhead(size_t jobCount, Work work, int workers, size_t maxWaiting, std::vector<int64_t> cost = {})
+  // memory (may be empty: none) is each job's working memory while it runs, in any unit, and
+  // memoryBudget (0: no limit) the most that the running jobs may hold together. A job that does
+  // not fit waits for running ones to end, except that a job always starts when nothing runs, so a
+  // job larger than the whole budget runs alone. While the first job not yet started waits for
+  // memory, no other starts, so that smaller jobs never keep passing it.
+  DecodeAhead(size_t jobCount, Work work, int workers, size_t maxWaiting, std::vector<int64_t> cost = {},
+              std::vector<int64_t> memory = {}, int64_t memoryBudget = 0)
       : work_(std::move(work)),
         cost_(std::move(cost)),
+        memory_(std::move(memory)),
+        memoryBudget_(memoryBudget),
         results_(jobCount),
         state_(jobCount, kWaiting),
         maxWaiting_(std::max<size_t>(maxWaiting, 1)) {
     cost_.resize(jobCount, 0);
+    memory_.resize(jobCount, 0);
     const size_t threads = std::min<size_t>(static_cast<size_t>(std::max(workers, 0)), jobCount);
     threads_.reserve(threads);
     for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { RunWorker(); });
@@ -99,6 +110,11 @@ class DecodeAhead {
     std::lock_guard<std::mutex> lock(mutex_);
     return started_;
   }
+  // The most working memory that the workers' running jobs held at once.
+  int64_t MostMemoryRunning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mostMemoryRunning_;
+  }
 
  private:
   enum State : char { kWaiting, kRunning, kFinished, kGone };
@@ -111,15 +127,23 @@ class DecodeAhead {
     }
   }
 
-  // The job a worker should start now, or the job count when there is none. Called under the lock.
+  // Called under the lock, as are the two below.
+  bool FitsMemory(size_t index) const {
+    return memoryBudget_ <= 0 || running_ == 0 || memoryRunning_ + memory_[index] <= memoryBudget_;
+  }
+
+  // The job a worker should start now, or the job count when there is none.
   size_t NextJob() const {
     const size_t count = results_.size();
-    if (nextToTake_ < count && state_[nextToTake_] == kWaiting) return nextToTake_;
+    size_t first = nextToTake_;
+    while (first < count && state_[first] != kWaiting) ++first;
+    if (first == count || !FitsMemory(first)) return count;
+    if (first == nextToTake_) return first;
     if (started_not_taken_ >= maxWaiting_) return count;
     const size_t reach = std::min(count, nextToTake_ + maxWaiting_);
     size_t best = count;
     for (size_t i = nextToTake_; i < reach; ++i) {
-      if (state_[i] == kWaiting && (best == count || cost_[i] > cost_[best])) best = i;
+      if (state_[i] == kWaiting && FitsMemory(i) && (best == count || cost_[i] > cost_[best])) best = i;
     }
     return best;
   }
@@ -145,9 +169,14 @@ class DecodeAhead {
       ++started_;
       ++started_not_taken_;
       mostWaiting_ = std::max(mostWaiting_, started_not_taken_);
+      ++running_;
+      memoryRunning_ += memory_[index];
+      mostMemoryRunning_ = std::max(mostMemoryRunning_, memoryRunning_);
       lock.unlock();
       std::optional<Result> result = RunJob(index);
       lock.lock();
+      --running_;
+      memoryRunning_ -= memory_[index];
       if (index >= nextToTake_ && !stopping_) {
         results_[index] = std::move(result);
         result.reset();
@@ -157,7 +186,7 @@ class DecodeAhead {
         --started_not_taken_;
       }
       resultReady_.notify_all();
-      workReady_.notify_all();  // a slot came free, or the taker moved on
+      workReady_.notify_all();  // a slot or memory came free, or the taker moved on
       if (result) {
         // A dropped picture is freed outside the lock, so the taker is not held up by it.
         lock.unlock();
@@ -169,6 +198,8 @@ class DecodeAhead {
 
   Work work_;
   std::vector<int64_t> cost_;
+  std::vector<int64_t> memory_;
+  int64_t memoryBudget_;
   mutable std::mutex mutex_;
   std::condition_variable workReady_, resultReady_;
   std::vector<std::optional<Result>> results_;
@@ -178,6 +209,9 @@ class DecodeAhead {
   size_t started_not_taken_ = 0;  // running or finished, not yet taken or dropped
   size_t started_ = 0;
   size_t mostWaiting_ = 0;
+  size_t running_ = 0;  // on the workers
+  int64_t memoryRunning_ = 0;
+  int64_t mostMemoryRunning_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,6 +1,7 @@
 // Walking a picture folder tree into picture elements, drawing the loading screen per picture.
 #include "core/folder_loader.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/jpeg_segments.h"
+#include "platform/picture_probe.h"
 
 double LoadedBytes = 0.0;
 
@@ -31,6 +34,15 @@ bool g_reduced_decoding = true;
 // Pictures decoding or decoded ahead of the main thread, at most. Reaching far ahead lets the slowest
 // files (large progressive JPEGs) start early and decode side by side.
 constexpr size_t kDecodedPicturesWaiting = 32;
+// The working memory that the decodings running at once may hold together, as DecodingMemory
+// estimates it. A single picture above it still decodes, alone. Three pictures of 8 megapixels in
+// progressive JPEG fit side by side with a few small ones; more wait, which costs time but keeps the
+// peak within reach of decoding one picture at a time.
+constexpr int64_t kDecodingMemoryBudget = 192LL << 20;
+// Enough of a file for its header: a JPEG's frame header comes after its metadata segments.
+constexpr int64_t kHeaderBytes = 256 << 10;
+// After a decoding this large, the worker hands its freed buffers back to the system.
+constexpr int64_t kTrimAfterBytes = 16LL << 20;
 
 using FolderId = std::pair<dev_t, ino_t>;
 
@@ -74,6 +86,54 @@ void PlanFolder(const std::string& folder, std::set<FolderId>& visited, std::vec
       PlanFolder(path, visited, plan);
     }
   }
+}
+
+// What decoding a picture file holds at its height, from the header alone: the file, the decoded
+// pixels and the fitted ones in their conversions, and for a progressive JPEG the whole picture's coefficients, kept until the last
+// scan (two bytes each, up to three per pixel without colour subsampling). A header that cannot be
+// read counts as the whole budget, so that such a file decodes alone.
+int64_t DecodingMemory(const std::string& path, int64_t fileBytes, int maxSide, bool reduced) {
+  std::vector<uint8_t> head;
+  if (!platform::ReadFileHead(path, static_cast<size_t>(kHeaderBytes), head)) return kDecodingMemoryBudget;
+  platform::HeaderSides sides;
+  bool jpeg = false;
+  bool progressive = false;
+  if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+    platform::JpegLayout layout;
+    if (!platform::ReadJpegLayout(head.data(), head.size(), layout)) return kDecodingMemoryBudget;
+    sides = {layout.width, layout.height};
+    jpeg = true;
+    progressive = layout.progressive;
+  } else if (!platform::ReadPngSides(head.data(), head.size(), sides) &&
+             !platform::ReadGifSides(head.data(), head.size(), sides) &&
+             !platform::ReadBmpSides(head.data(), head.size(), sides)) {
+    return kDecodingMemoryBudget;
+  }
+  if (!platform::PictureSidesAllowed(sides.width, sides.height)) return 0;  // refused before decoding
+  // Turning the picture upright swaps both the sides and the fit, which changes none of the products.
+  const TextureFit fit = FitPictureToTexture(static_cast<int>(sides.width), static_cast<int>(sides.height), maxSide);
+  int64_t divisor = 1;
+  if (jpeg && reduced) {
+    for (divisor = 8; divisor > 1; divisor /= 2) {
+      if ((sides.width + divisor - 1) / divisor >= fit.width && (sides.height + divisor - 1) / divisor >= fit.height) {
+        break;
+      }
+    }
+  }
+  const int64_t decodedPixels = ((sides.width + divisor - 1) / divisor) * ((sides.height + divisor - 1) / divisor);
+  const int64_t fitPixels = static_cast<int64_t>(fit.width) * fit.height;
+  int64_t memory = fileBytes + decodedPixels * 4 + fitPixels * 8;
+  if (progressive) memory += sides.width * sides.height * 6;
+  return memory;
+}
+
+// Once a worker's thread has freed a large picture's buffers, the allocator keeps them in that
+// thread's arena (it raises its threshold for giving large blocks straight back), so each worker
+// would go on holding as much as its largest decoding. Trimming returns them.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // Everything one top-level load shares between its folders: the folders walked and, when pictures
@@ -177,17 +237,22 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
     // Files already on the ignore list are not decoded at all; the loader passes them by as before.
     std::vector<char> ignored(load.plan.size(), 0);
     std::vector<int64_t> bytes(load.plan.size(), 0);  // larger files take longer: they start first
+    std::vector<int64_t> memory(load.plan.size(), 0);
     for (size_t i = 0; i < load.plan.size(); ++i) {
       ignored[i] = IsIgnoredPicture(load.plan[i]);
       bytes[i] = platform::FileSize(load.plan[i]);
+      if (!ignored[i]) memory[i] = DecodingMemory(load.plan[i], bytes[i], load.maxSide, g_reduced_decoding);
     }
     load.ahead = std::make_unique<DecodeAhead<DecodedPixmap>>(
         load.plan.size(),
-        [plan = load.plan, ignored = std::move(ignored), maxSide = load.maxSide,
+        [plan = load.plan, ignored = std::move(ignored), memory, maxSide = load.maxSide,
          reduced = g_reduced_decoding](size_t index) {
-          return ignored[index] ? DecodedPixmap{} : DecodePicturePixmap(plan[index], maxSide, reduced);
+          if (ignored[index]) return DecodedPixmap{};
+          DecodedPixmap decoded = DecodePicturePixmap(plan[index], maxSide, reduced);
+          if (memory[index] >= kTrimAfterBytes) ReturnFreedMemory();
+          return decoded;
         },
-        workers, kDecodedPicturesWaiting, std::move(bytes));
+        workers, kDecodedPicturesWaiting, std::move(bytes), memory, kDecodingMemoryBudget);
   }
   EnterFolder(folder, load.visited);
   LoadFolder(load, folder, background, *list, quality, total);

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::JpegLayout layout;
   if (platform::ReadJpegLayout(data, size, layout)) {
-    if (layout.cleaned.size() > size || layout.exif_offset + layout.exif_size > size) __builtin_trap();
+    if (layout.header.size() > size || layout.scan_offset >= size || layout.exif_offset + layout.exif_size > size) __builtin_trap();
     int orientation = platform::ReadExifOrientation(data + layout.exif_offset, layout.exif_size);
     if (orientation < 1 || orientation > 8) __builtin_trap();
   }

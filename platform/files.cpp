@@ -94,6 +94,25 @@ std::string FileExtension(const std::string& path) {
   return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
+bool ReadFileHead(const std::string& path, size_t most, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (IsEmbeddedPath(path)) {
+    const EmbeddedFile* file = FindEmbedded(path);
+    if (!file) return false;
+    bytes.assign(file->data, file->data + std::min(file->size, most));
+    return true;
+  }
+  if (FileType(path) != FileKind::File) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bytes.resize(most);
+  const size_t got = std::fread(bytes.data(), 1, most, file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  bytes.resize(failed ? 0 : got);
+  return !failed;
+}
+
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   if (IsEmbeddedPath(path)) {

@@ -32,6 +32,9 @@ std::string FileExtension(const std::string& path);
 // exhaust memory.
 inline constexpr int64_t kMaxReadBytes = int64_t{1} << 30;
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+// At most the first `most` bytes of a file (also "incbin::" paths), for reading a header without the
+// whole file. False when it cannot be read.
+bool ReadFileHead(const std::string& path, size_t most, std::vector<uint8_t>& bytes);
 
 // Text lines: a line ends at LF, CR bytes are dropped, a NUL byte or the end of the file also ends a
 // line, and reading past the end gives "" (never fails). Bytes are kept as they are (8-bit text).

@@ -1,4 +1,4 @@
-// The JPEG segment walk: checked lengths, the frame header, the Exif block, the cleaned copy.
+// The JPEG segment walk: checked lengths, the frame header, the Exif block, the cleaned header.
 #include "platform/jpeg_segments.h"
 
 #include <cstring>
@@ -33,8 +33,7 @@ int BigEndian16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 bool ReadJpegLayout(const uint8_t* bytes, size_t size, JpegLayout& layout) {
   layout = JpegLayout{};
   if (!bytes || size < 4 || bytes[0] != 0xFF || bytes[1] != kSoi) return false;
-  layout.cleaned.reserve(size);
-  layout.cleaned.insert(layout.cleaned.end(), bytes, bytes + 2);
+  layout.header.insert(layout.header.end(), bytes, bytes + 2);
   bool have_frame = false;
   size_t at = 2;
   while (true) {
@@ -55,7 +54,7 @@ bool ReadJpegLayout(const uint8_t* bytes, size_t size, JpegLayout& layout) {
 
     if (marker == kSos) {
       if (!have_frame) return false;
-      layout.cleaned.insert(layout.cleaned.end(), bytes + marker_start, bytes + size);
+      layout.scan_offset = marker_start;
       return true;
     }
     if (IsFrameHeader(marker) && !have_frame) {
@@ -70,7 +69,7 @@ bool ReadJpegLayout(const uint8_t* bytes, size_t size, JpegLayout& layout) {
       layout.exif_offset = static_cast<size_t>(body - bytes);
       layout.exif_size = body_size;
     }
-    if (!IsMetadata(marker)) layout.cleaned.insert(layout.cleaned.end(), bytes + marker_start, body + body_size);
+    if (!IsMetadata(marker)) layout.header.insert(layout.header.end(), bytes + marker_start, body + body_size);
     at += length;
   }
 }

@@ -1,5 +1,5 @@
-// The JPEG segment walk: the frame header's sides, the Exif block, and a copy of the file without
-// its metadata segments, every length checked against the bytes at hand.
+// The JPEG segment walk: the frame header's sides, the Exif block, and the file's header without its
+// metadata segments, every length checked against the bytes at hand.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,15 @@ struct JpegLayout {
   // The first APP1 segment that holds Exif, from its "Exif\0\0" on; size 0 when there is none.
   size_t exif_offset = 0;
   size_t exif_size = 0;
-  // SOI, the segments that decoding needs, then everything from the first start of scan to the end.
-  std::vector<uint8_t> cleaned;
+  // SOI and the segments that decoding needs, up to the first start of scan. The cleaned file is this
+  // followed by the original bytes from scan_offset to the end, which are never copied: they are
+  // most of a photograph.
+  std::vector<uint8_t> header;
+  size_t scan_offset = 0;
 };
 
 // Walks the segments from SOI up to the first start of scan. Metadata segments (every APPn except
-// APP0 and APP14, and comments) are left out of `cleaned`; tables, frame headers, restart intervals,
+// APP0 and APP14, and comments) are left out of `header`; tables, frame headers, restart intervals,
 // APP0 and APP14 are kept. False when the bytes do not start with SOI, a segment runs past the end
 // or does not start where the previous one ended, the image ends before a scan, no frame header
 // comes before the scan, or the frame header is too short.

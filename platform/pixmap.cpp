@@ -58,12 +58,17 @@ void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message) {
 
 
 // FreeImage reads through this instead of its own memory stream, so that a short read (the codec
-// wanted bytes past the end of the file) is noticed.
+// wanted bytes past the end of the file) is noticed. The bytes may come in two pieces read as one:
+// a cleaned JPEG is its rewritten header followed by the untouched rest of the original file.
 struct MemoryReader {
   const uint8_t* data;
   size_t size;
+  const uint8_t* rest = nullptr;  // the second piece, right after the first
+  size_t rest_size = 0;
   size_t position = 0;
   bool short_read = false;
+
+  size_t Total() const { return size + rest_size; }
   void Restart() {
     position = 0;
     short_read = false;
@@ -73,10 +78,18 @@ struct MemoryReader {
 unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned item_size, unsigned count, fi_handle handle) {
   auto* reader = static_cast<MemoryReader*>(handle);
   size_t wanted = static_cast<size_t>(item_size) * count;
-  size_t available = reader->position < reader->size ? reader->size - reader->position : 0;
+  size_t available = reader->position < reader->Total() ? reader->Total() - reader->position : 0;
   if (wanted > available) reader->short_read = true;
   size_t given = std::min(wanted, available);
-  if (given > 0) std::memcpy(buffer, reader->data + reader->position, given);
+  auto* to = static_cast<uint8_t*>(buffer);
+  size_t copied = 0;
+  if (reader->position < reader->size) {
+    copied = std::min(given, reader->size - reader->position);
+    std::memcpy(to, reader->data + reader->position, copied);
+  }
+  if (copied < given) {
+    std::memcpy(to + copied, reader->rest + (reader->position + copied - reader->size), given - copied);
+  }
   reader->position += given;
   return item_size == 0 ? 0 : static_cast<unsigned>(given / item_size);
 }
@@ -87,7 +100,7 @@ int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
   auto* reader = static_cast<MemoryReader*>(handle);
   int64_t base = origin == SEEK_SET ? 0
                  : origin == SEEK_CUR ? static_cast<int64_t>(reader->position)
-                                      : static_cast<int64_t>(reader->size);
+                                      : static_cast<int64_t>(reader->Total());
   int64_t target = base + offset;
   if (target < 0) return -1;
   reader->position = static_cast<size_t>(target);  // past the end is allowed, as with fseek
@@ -180,7 +193,7 @@ struct DecodePlan {
   HeaderSides stored;  // the sides as stored in the file
   int orientation = 1;
   int flags = 0;       // FreeImage load flags
-  JpegLayout jpeg;     // JPEG only: the walk, whose cleaned copy is what gets decoded
+  JpegLayout jpeg;     // JPEG only: the walk, whose cleaned header is what gets decoded
 };
 
 // The largest power-of-two reduction (up to 8) that keeps both stored sides at or above their
@@ -438,8 +451,11 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const
   if (!Examine(bytes, size, options, format, plan)) return nullptr;
 
   FreeImageIO io = ReaderIO();
-  MemoryReader source = plan.jpeg.cleaned.empty() ? MemoryReader{bytes, size}
-                                                  : MemoryReader{plan.jpeg.cleaned.data(), plan.jpeg.cleaned.size()};
+  MemoryReader source{bytes, size};
+  if (!plan.jpeg.header.empty()) {
+    source = MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), bytes + plan.jpeg.scan_offset,
+                          size - plan.jpeg.scan_offset};
+  }
   DecodeWatch watch;
   FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, &source, plan.flags);
   // libjpeg fills a cut-off picture with grey and only warns, and the BMP codec ignores a short

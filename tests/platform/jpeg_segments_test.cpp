@@ -1,4 +1,4 @@
-// Tests of the JPEG segment walk: what the cleaned copy keeps and drops, the frame header and Exif
+// Tests of the JPEG segment walk: what the cleaned file keeps and drops, the frame header and Exif
 // block it finds, and every broken segment structure refused.
 #include "platform/jpeg_segments.h"
 
@@ -31,6 +31,13 @@ const std::vector<uint8_t> kJfif = JpegSegment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 
 const std::vector<uint8_t> kAdobe = JpegSegment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1});
 const std::vector<uint8_t> kExif = JpegSegment(0xE1, testsupport::ExifOrientationPayload(6, true));
 
+// The file as the decoder reads it: the cleaned header, then the original from the scan on.
+std::vector<uint8_t> Cleaned(const JpegLayout& layout, const std::vector<uint8_t>& original) {
+  std::vector<uint8_t> cleaned = layout.header;
+  cleaned.insert(cleaned.end(), original.begin() + static_cast<std::ptrdiff_t>(layout.scan_offset), original.end());
+  return cleaned;
+}
+
 bool Contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
   return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
 }
@@ -52,8 +59,9 @@ TEST(JpegSegments, KeepsWhatDecodingNeedsAndDropsMetadata) {
   EXPECT_FALSE(layout.progressive);
   ASSERT_EQ(layout.exif_size, kExif.size() - 4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + layout.exif_offset), 4), "Exif");
-  EXPECT_EQ(layout.cleaned, Jpeg({kJfif, kAdobe, kTable, restart, kFrame}));
-  for (const auto& dropped : {kExif, xmp, icc, iptc, other_app, comment}) EXPECT_FALSE(Contains(layout.cleaned, dropped));
+  const std::vector<uint8_t> cleaned = Cleaned(layout, bytes);
+  EXPECT_EQ(cleaned, Jpeg({kJfif, kAdobe, kTable, restart, kFrame}));
+  for (const auto& dropped : {kExif, xmp, icc, iptc, other_app, comment}) EXPECT_FALSE(Contains(cleaned, dropped));
 }
 
 TEST(JpegSegments, FillBytesAndProgressiveFrames) {
@@ -66,7 +74,7 @@ TEST(JpegSegments, FillBytesAndProgressiveFrames) {
   EXPECT_TRUE(layout.progressive);
   EXPECT_EQ(layout.width, 3);
   EXPECT_EQ(layout.height, 2);
-  EXPECT_EQ(layout.cleaned, Jpeg({kTable, progressive}));  // one 0xFF kept of the fill
+  EXPECT_EQ(Cleaned(layout, bytes), Jpeg({kTable, progressive}));  // one 0xFF kept of the fill
 }
 
 TEST(JpegSegments, BrokenStructuresAreRefused) {
