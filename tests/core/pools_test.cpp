@@ -96,12 +96,12 @@ TEST_F(Pools, AMissingFolderGivesAnEmptyPool) {
 }
 
 TEST_F(Pools, EvictFewestUsersFirstThenTheQuickestToLoad) {
-  struct PoolSpec {
+  struct PoolSetup {
     const char* name;
     int inSets, loadTime, locked;
   };
   // Each pool holds 2 pictures: 10 loaded against a limit of 11.
-  const PoolSpec specs[] = {
+  const PoolSetup pools[] = {
       {"p0", 1, 10, 0}, {"p1", 0, 30, 0}, {"p2", 0, 20, 0}, {"p3", 0, 20, 0}, {"locked", 0, 0, 1},
   };
   const struct {
@@ -117,12 +117,12 @@ TEST_F(Pools, EvictFewestUsersFirstThenTheQuickestToLoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.incoming);
-    for (const auto& spec : specs) {
-      MakePoolFolder(spec.name, 2);
-      const auto pool = GetPool(spec.name, 0, 0, 1);
-      pool->inSets = spec.inSets;
-      pool->loadTime = spec.loadTime;
-      pool->locked = spec.locked;
+    for (const auto& setup : pools) {
+      MakePoolFolder(setup.name, 2);
+      const auto pool = GetPool(setup.name, 0, 0, 1);
+      pool->inSets = setup.inSets;
+      pool->loadTime = setup.loadTime;
+      pool->locked = setup.locked;
     }
     PicLimit = 11;
     MemLimit = int64_t{1} << 40;  // only the picture count matters here
