@@ -25,8 +25,13 @@
 #include "engine/engine.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
+#include "support/log_lines.h"
+#include "support/picture_fixtures.h"
 
 namespace {
+
+using testsupport::CountOf;
+using testsupport::LoggedMessages;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -34,38 +39,13 @@ using namespace std::string_literals;
 constexpr int64_t kMiB = 1024 * 1024;
 
 std::vector<uint8_t> PngBytes(int width, int height, uint8_t shade) {
+  // Noise byte by byte, so that the file stays above the folder loader's smallest picture size.
   FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
   for (int y = 0; y < height; ++y) {
     BYTE* row = FreeImage_GetScanLine(bitmap, y);
-    // Noise, so that the file stays above the folder loader's smallest picture size.
     for (int x = 0; x < width * 3; ++x) row[x] = static_cast<BYTE>(((x * 37 + y * 101 + shade) * 2654435761u) >> 24);
   }
-  FIMEMORY* memory = FreeImage_OpenMemory();
-  std::vector<uint8_t> bytes;
-  if (FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0)) {
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    bytes.assign(data, data + size);
-  }
-  FreeImage_CloseMemory(memory);
-  FreeImage_Unload(bitmap);
-  return bytes;
-}
-
-std::vector<std::string> LoggedMessages(const std::string& console) {
-  std::vector<std::string> messages;
-  std::istringstream lines(console);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t marker = line.find("kB ::: ");
-    if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
-  }
-  return messages;
-}
-
-int CountOf(const std::vector<std::string>& messages, const std::string& message) {
-  return static_cast<int>(std::count(messages.begin(), messages.end(), message));
+  return testsupport::EncodeBitmap(bitmap, FIF_PNG);
 }
 
 // An element with a bare card and destination: enough for the budget, no texture to load.

@@ -18,8 +18,12 @@
 #include "core/set_file.h"
 #include "platform/clock.h"
 #include "support/temp_folder.h"
+#include "support/log_lines.h"
 
 namespace {
+
+using testsupport::CountOf;
+using testsupport::LoggedMessages;
 
 namespace fs = std::filesystem;
 
@@ -95,20 +99,6 @@ TEST(ListHelpers, AppendAllSkipsNullAndRemoveAllTakesTheFirstEqualEntry) {
 }
 
 // The messages of the log lines written to the console, without the memory figure in front.
-std::vector<std::string> LoggedMessages(const std::string& console) {
-  std::vector<std::string> messages;
-  std::istringstream lines(console);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t marker = line.find("kB ::: ");
-    if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
-  }
-  return messages;
-}
-
-int CountOf(const std::vector<std::string>& messages, const std::string& message) {
-  return static_cast<int>(std::count(messages.begin(), messages.end(), message));
-}
 
 // Works in a fresh folder with a "Sets/" folder, as the programs do in theirs.
 class FollowUpSets : public ::testing::Test {

@@ -33,41 +33,22 @@
 #include "platform/input.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
+#include "support/log_lines.h"
+#include "support/picture_fixtures.h"
 
 namespace {
+
+using testsupport::CountOf;
+using testsupport::LoggedMessages;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 std::vector<uint8_t> PngBytes(int side, uint8_t shade) {
-  FIBITMAP* bitmap = FreeImage_Allocate(side, side, 24);
-  for (int y = 0; y < side; ++y) {
-    BYTE* row = FreeImage_GetScanLine(bitmap, y);
-    for (int x = 0; x < side * 3; ++x) row[x] = static_cast<BYTE>(shade + x);
-  }
-  FIMEMORY* memory = FreeImage_OpenMemory();
-  std::vector<uint8_t> bytes;
-  if (FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0)) {
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    bytes.assign(data, data + size);
-  }
-  FreeImage_CloseMemory(memory);
-  FreeImage_Unload(bitmap);
-  return bytes;
-}
-
-std::vector<std::string> LoggedMessages(const std::string& text) {
-  std::vector<std::string> messages;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t marker = line.find("kB ::: ");
-    if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
-  }
-  return messages;
+  auto ramp = [shade](int i) { return static_cast<uint8_t>(shade + i); };
+  return testsupport::EncodeBitmap(
+      testsupport::MakeBitmap(side, side, [&](int x, int) { return testsupport::Rgb{ramp(3 * x), ramp(3 * x + 1), ramp(3 * x + 2)}; }),
+      FIF_PNG);
 }
 
 // The messages of wanted, in the order they were logged (others in between are left out).
