@@ -49,8 +49,10 @@ menu_photo "2 Weather" nature/RainDrops.jpg
 menu_photo "2 Weather" nature/Dune.jpg
 
 # Texture quality 3 (512-pixel textures), pointer shown, a 1280x720 window at 60 Hz, the default VRAM
-# scope, the loading screen's counts shown, default pool limits, and 64 MB of object memory.
-printf '3\n0\n1280\n720\n60\n0\n1\n0\n64\n' > "$demo/Settings.txt"
+# scope, the loading screen's counts shown, the default picture limit, and 128 MB of object memory.
+# Picture textures count as object memory: all the demo's pictures hold about 63 MB (about 92 MB
+# if the root set kept all its backdrops), so 128 MB keeps the demo's pools loaded.
+printf '3\n0\n1280\n720\n60\n0\n1\n0\n128\n' > "$demo/Settings.txt"
 
 # Set files: pictures, backgrounds, shapes, seconds per shape, follow-ups, randomize.
 printf '\nBackdrops\n\n0\nNature, Abstract, Mixed\n0\n' > "$demo/Tools.set"
