@@ -4,7 +4,7 @@
 // Then, in the same process and window, a plain-GL control (the same textures as quads, no engine, no
 // core) takes turns with the show: a gap that the control shows as well comes from the machine, not
 // from the program. Every frame gap over kGapMs is printed with the load average and the time the
-// program's threads spent runnable but waiting for a CPU during it.
+// program's threads, and the X server's, spent runnable but waiting for a CPU during it.
 // Photographs come from QV_BENCH_PHOTOS, else the desktop backgrounds that Debian's mate-backgrounds
 // installs; without either the benchmark skips.
 #include <dirent.h>
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -113,12 +114,12 @@ struct ShowFolder {
   }
 };
 
-// How long each thread of this process has waited for a CPU while runnable, in nanoseconds: the
-// second field of /proc/self/task/<id>/schedstat. The files stay open between samples, so that a
-// sample per frame costs one read per thread.
+// How long each thread of a process has waited for a CPU while runnable, in nanoseconds: the second
+// field of /proc/<process>/task/<id>/schedstat. The files stay open between samples, so that a sample
+// per frame costs one read per thread.
 class ThreadWaits {
  public:
-  ThreadWaits() = default;
+  explicit ThreadWaits(std::string process = "self") : tasks_("/proc/" + process + "/task") {}
   ThreadWaits(const ThreadWaits&) = delete;
   ThreadWaits& operator=(const ThreadWaits&) = delete;
   ~ThreadWaits() {
@@ -127,13 +128,13 @@ class ThreadWaits {
 
   std::map<long, int64_t> Sample() {
     std::map<long, int64_t> waits;
-    if (DIR* tasks = opendir("/proc/self/task")) {
+    if (DIR* tasks = opendir(tasks_.c_str())) {
       while (const dirent* entry = readdir(tasks)) {
         const long thread = std::strtol(entry->d_name, nullptr, 10);
         if (thread <= 0) continue;
         auto file = files_.find(thread);
         if (file == files_.end()) {
-          const std::string path = "/proc/self/task/" + std::string(entry->d_name) + "/schedstat";
+          const std::string path = tasks_ + "/" + std::string(entry->d_name) + "/schedstat";
           const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
           if (opened < 0) continue;
           file = files_.emplace(thread, opened).first;
@@ -158,8 +159,30 @@ class ThreadWaits {
   }
 
  private:
+  std::string tasks_;
   std::map<long, int> files_;
 };
+
+// The X server that xvfb-run started beside this program (the same parent), or "" when there is none:
+// a flip waits for it, so its waits can make a gap as well.
+std::string XServerBeside() {
+  const std::string parent = std::to_string(getppid());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string process = entry.path().filename().string();
+    if (process.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
+    if (!stat) continue;
+    char name[64] = {};
+    long parentId = 0;
+    const bool read = std::fscanf(stat, "%*d (%63[^)]) %*c %ld", name, &parentId) == 2;
+    std::fclose(stat);
+    if (read && std::to_string(parentId) == parent && (std::string(name) == "Xvfb" || std::string(name) == "Xorg")) {
+      return process;
+    }
+  }
+  return "";
+}
 
 // The wait between two samples, summed over threads; a thread that started in between counts whole.
 int64_t WaitBetween(const std::map<long, int64_t>& before, const std::map<long, int64_t>& after) {
@@ -176,6 +199,7 @@ struct Gap {
   double ms;
   double mainWaitMs;  // the frame loop's own thread
   double allWaitMs;   // every thread of the program (the GL driver's rasteriser threads among them)
+  double serverWaitMs;  // the X server's threads; negative when there is none to watch
   double load;        // one-minute load average
 };
 
@@ -191,12 +215,13 @@ struct Phase {
 // refresh, so the gaps are the frame's own work and the machine's.
 template <typename Update, typename Draw>
 Phase RunPhase(const std::string& name, Clock::duration length, Clock::time_point showStart, ThreadWaits& waits,
-               Update update, Draw draw) {
+               ThreadWaits* serverWaits, Update update, Draw draw) {
   const long mainThread = static_cast<long>(syscall(SYS_gettid));
   Phase phase;
   phase.name = name;
   phase.loadAtStart = LoadAverage();
   std::map<long, int64_t> lastWaits = waits.Sample();
+  std::map<long, int64_t> lastServerWaits = serverWaits ? serverWaits->Sample() : std::map<long, int64_t>{};
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
   while (last - start < length) {
@@ -205,6 +230,7 @@ Phase RunPhase(const std::string& name, Clock::duration length, Clock::time_poin
     draw();
     platform::Flip(0);
     std::map<long, int64_t> nowWaits = waits.Sample();
+    std::map<long, int64_t> nowServerWaits = serverWaits ? serverWaits->Sample() : std::map<long, int64_t>{};
     const Clock::time_point now = Clock::now();
     const double ms = Milliseconds(now - last);
     phase.updates.push_back(Milliseconds(updated - last));
@@ -214,9 +240,11 @@ Phase RunPhase(const std::string& name, Clock::duration length, Clock::time_poin
       const int64_t mainWait = mainNow == nowWaits.end() ? 0
                                : mainNow->second - (mainBefore == lastWaits.end() ? 0 : mainBefore->second);
       phase.gaps.push_back({std::chrono::duration<double>(last - showStart).count(), ms, mainWait / 1e6,
-                            WaitBetween(lastWaits, nowWaits) / 1e6, LoadAverage()});
+                            WaitBetween(lastWaits, nowWaits) / 1e6,
+                            serverWaits ? WaitBetween(lastServerWaits, nowServerWaits) / 1e6 : -1.0, LoadAverage()});
     }
     lastWaits = std::move(nowWaits);
+    lastServerWaits = std::move(nowServerWaits);
     last = now;
   }
   return phase;
@@ -271,24 +299,30 @@ std::vector<GLuint> CardTextures(const TImageSet& set) {
   return names;
 }
 
+// Waits that could not be watched are negative and left out.
 double Sum(const std::vector<Gap>& gaps, double Gap::*field) {
-  return std::accumulate(gaps.begin(), gaps.end(), 0.0, [field](double total, const Gap& gap) { return total + gap.*field; });
+  return std::accumulate(gaps.begin(), gaps.end(), 0.0,
+                         [field](double total, const Gap& gap) { return total + std::max(gap.*field, 0.0); });
 }
 
-void PrintPhases(const std::vector<Phase>& phases) {
-  std::printf("\n%-10s %7s %10s %8s %11s %5s %13s %13s %6s\n", "phase", "frames", "median_ms", "p99_ms",
-              "longest_ms", "gaps", "gap_wait_main", "gap_wait_all", "load");
+void PrintPhases(const std::vector<Phase>& phases, const std::string& server) {
+  std::printf("\nX server watched: %s\n", server.empty() ? "none found beside the program" : ("process " + server).c_str());
+  std::printf("%-10s %7s %10s %8s %11s %5s %13s %13s %13s %6s\n", "phase", "frames", "median_ms", "p99_ms",
+              "longest_ms", "gaps", "gap_wait_main", "gap_wait_all", "gap_wait_X", "load");
   for (const Phase& phase : phases) {
-    std::printf("%-10s %7zu %10.2f %8.2f %11.2f %5zu %11.1fms %11.1fms %6.2f\n", phase.name.c_str(),
+    std::printf("%-10s %7zu %10.2f %8.2f %11.2f %5zu %11.1fms %11.1fms %11.1fms %6.2f\n", phase.name.c_str(),
                 phase.frames.size(), Percentile(phase.frames, 0.5), Percentile(phase.frames, 0.99),
                 Percentile(phase.frames, 1.0), phase.gaps.size(), Sum(phase.gaps, &Gap::mainWaitMs),
-                Sum(phase.gaps, &Gap::allWaitMs), phase.loadAtStart);
+                Sum(phase.gaps, &Gap::allWaitMs), Sum(phase.gaps, &Gap::serverWaitMs), phase.loadAtStart);
   }
-  std::printf("frame gaps over %.0f ms, with the run-queue wait of the program's threads during each:\n", kGapMs);
+  std::printf("frame gaps over %.0f ms, with the time threads spent runnable but waiting for a CPU during each\n"
+              "(the frame loop's thread, all the program's threads, the X server's threads):\n", kGapMs);
   for (const Phase& phase : phases) {
     for (const Gap& gap : phase.gaps) {
-      std::printf("  %-10s at %6.2f s  gap %7.1f ms  wait: main thread %6.1f ms, all threads %7.1f ms  load %5.2f\n",
-                  phase.name.c_str(), gap.atS, gap.ms, gap.mainWaitMs, gap.allWaitMs, gap.load);
+      char server[32] = "not found";
+      if (gap.serverWaitMs >= 0.0) std::snprintf(server, sizeof server, "%.1f ms", gap.serverWaitMs);
+      std::printf("  %-10s at %6.2f s  gap %7.1f ms  wait: main %6.1f ms, program %7.1f ms, X server %s  load %5.2f\n",
+                  phase.name.c_str(), gap.atS, gap.ms, gap.mainWaitMs, gap.allWaitMs, server, gap.load);
     }
   }
   std::fflush(stdout);
@@ -313,6 +347,8 @@ void BM_ShowPhotoSet(benchmark::State& state) {
   size_t shown = 0;
   std::vector<Phase> phases;
   ThreadWaits waits;
+  const std::string server = XServerBeside();
+  std::unique_ptr<ThreadWaits> serverWaits = server.empty() ? nullptr : std::make_unique<ThreadWaits>(server);
   for (auto _ : state) {
     const std::shared_ptr<TImageSet> set = TImageSet::New();
     set->name = "Photos";
@@ -330,7 +366,7 @@ void BM_ShowPhotoSet(benchmark::State& state) {
     const auto showUpdate = [] { UpdateFrame(0, 1); };
     const auto showDraw = [] { RenderWorld(); };
     const Clock::time_point showStart = Clock::now();
-    phases.push_back(RunPhase("fly-in", kShowTime, showStart, waits, showUpdate, showDraw));
+    phases.push_back(RunPhase("fly-in", kShowTime, showStart, waits, serverWaits.get(), showUpdate, showDraw));
 
     const std::vector<GLuint> names = CardTextures(*set);
     for (int round = 1; round <= kRounds; ++round) {
@@ -345,18 +381,19 @@ void BM_ShowPhotoSet(benchmark::State& state) {
         DrawControlFrame(names);
         glFinish();
       }
-      phases.push_back(RunPhase("control" + std::to_string(round), kTurnTime, showStart, waits, [] {},
-                                [&names] { DrawControlFrame(names); }));
+      phases.push_back(RunPhase("control" + std::to_string(round), kTurnTime, showStart, waits, serverWaits.get(),
+                                [] {}, [&names] { DrawControlFrame(names); }));
       glMatrixMode(GL_PROJECTION);
       glPopMatrix();
       glMatrixMode(GL_MODELVIEW);
       glPopMatrix();
       glPopAttrib();
       UpdateFrameDelta();  // the show's next frame does not count the control's turn
-      phases.push_back(RunPhase("show" + std::to_string(round), kTurnTime, showStart, waits, showUpdate, showDraw));
+      phases.push_back(RunPhase("show" + std::to_string(round), kTurnTime, showStart, waits, serverWaits.get(),
+                                showUpdate, showDraw));
     }
   }
-  PrintPhases(phases);
+  PrintPhases(phases, server);
 
   const Phase& flyIn = phases.front();
   std::vector<double> control, settled;
