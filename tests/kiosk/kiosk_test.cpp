@@ -24,14 +24,10 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
-// After gtest, whose names Xlib's macros would otherwise replace; the clashing macros go at once.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
-#undef Bool
-#undef Status
 
+#include "support/program_runs.h"
 #include "support/temp_folder.h"
+#include "support/x_window.h"
 
 extern char** environ;
 
@@ -40,6 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testsupport::CaptureWindow;
+using testsupport::PrivateDisplay;
+using testsupport::SendDeleteWindow;
+using testsupport::Shell;
 
 // The window that "Settings.txt" asks for.
 constexpr int kWidth = 640, kHeight = 480;
@@ -60,18 +60,6 @@ Pixel OverlayPixel(float x, float y, float z) {
 // Generous for the sanitizer build and a busy machine; a passing run takes a fraction of it.
 constexpr auto kPatience = 30s;
 
-// Runs a shell command and returns what it printed, without the last line end.
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  return output;
-}
-
 // A JPEG of noise over a colour ramp: big enough (more than 2048 bytes) to count as a pool picture.
 void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
   FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
@@ -88,21 +76,6 @@ void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
   }
   ASSERT_TRUE(FreeImage_Save(FIF_JPEG, bitmap, path.c_str(), JPEG_QUALITYGOOD));
   FreeImage_Unload(bitmap);
-}
-
-// The window's pixels as 0xRRGGBB, row by row from the top; empty when the window cannot be read.
-std::vector<uint32_t> CaptureWindow(unsigned long window, int width, int height) {
-  std::vector<uint32_t> pixels;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return pixels;
-  if (XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap)) {
-    pixels.reserve(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-    XDestroyImage(image);
-  }
-  XCloseDisplay(display);
-  return pixels;
 }
 
 // The share of pixels whose colour moved by more than a small tolerance in any channel.
@@ -129,67 +102,12 @@ double LitShare(const std::vector<uint32_t>& pixels) {
   return static_cast<double>(lit) / static_cast<double>(pixels.size());
 }
 
-// A virtual X server of the window's size for this test program alone: tests that run beside it
-// open windows of their own, which must not cover the Kiosk's window or take its keys.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    char c = 0;
-    while (pid_ > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeEnds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
-
-// Asks the window politely to close, as a window manager's close button does.
-bool SendDeleteWindow(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const int sent = XSendEvent(display, window, False, NoEventMask, &event);
-  XCloseDisplay(display);
-  return sent != 0;
-}
-
 // A Kiosk folder: the program and its images, a 640x480 window in "Settings.txt", "Logs/", and
 // whatever the test adds; then one run of the program in it.
 class KioskRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new PrivateDisplay();
+    display_ = new PrivateDisplay(kWidth, kHeight);
     if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
   }
   static void TearDownTestSuite() {
