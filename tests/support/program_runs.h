@@ -2,7 +2,10 @@
 // shell commands (xdotool) whose output the test reads.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,6 +28,43 @@ class PrivateDisplay {
  private:
   pid_t pid_ = 0;
   std::string name_;
+};
+
+// One run of a program that sits in a folder of its own and writes its log under "Logs/" there: its
+// console goes to "console.txt" in the folder. A run still going when the object goes is killed.
+class ProgramRun {
+ public:
+  // Generous for the sanitizer build and a busy machine; a passing run takes a fraction of it.
+  static constexpr std::chrono::seconds kPatience{30};
+
+  ProgramRun(std::string folder, std::string program);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Starts the program from another folder: it must find its files by changing to its own.
+  bool Start();
+  bool Running();
+  // The exit code once the program has ended (-1 when a signal ended it), or none after patience.
+  std::optional<int> WaitForExit(std::chrono::milliseconds patience = kPatience);
+  void Signal(int signal) const;
+
+  // The messages of the run's log files, in order (the date, time and memory in front taken off).
+  std::vector<std::string> Log() const;
+  std::string Console() const;
+  int LogFileCount() const;
+  int Count(const std::string& message) const;
+  int CountStarting(const std::string& prefix) const;
+  // Waits until the log holds the message (or a message starting with prefix) at least `times` times;
+  // false after kPatience or when the program ended first.
+  bool WaitFor(const std::string& message, int times = 1);
+  bool WaitForPrefix(const std::string& prefix, int times = 1);
+
+ private:
+  std::string folder_;
+  std::string program_;
+  pid_t pid_ = 0;
+  int exitStatus_ = 0;
 };
 
 }  // namespace testsupport

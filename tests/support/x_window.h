@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #undef None
@@ -27,6 +29,52 @@ inline std::vector<uint32_t> CaptureWindow(unsigned long window, int width, int 
   }
   XCloseDisplay(display);
   return pixels;
+}
+
+// A top-level window that is on screen.
+struct ShownWindow {
+  unsigned long id = 0;
+  std::string title;  // _NET_WM_NAME, else WM_NAME as its bytes stand
+  int width = 0, height = 0;
+};
+
+// The top-level windows on screen, in stacking order from the bottom. Read with Xlib rather than by a
+// tool that decodes WM_NAME through the locale: a program whose toolkit set a UTF-8 locale writes it
+// in an encoding such tools do not match.
+inline std::vector<ShownWindow> ShownWindows() {
+  std::vector<ShownWindow> windows;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return windows;
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  const auto text = [display](Window window, Atom property) {
+    std::string value;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      if (format == 8) value.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return value;
+  };
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      ShownWindow window{children[i], text(children[i], netName), attributes.width, attributes.height};
+      if (window.title.empty()) window.title = text(children[i], XA_WM_NAME);
+      windows.push_back(window);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return windows;
 }
 
 // Asks the window politely to close, as a window manager's close button does.
