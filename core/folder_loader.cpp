@@ -215,7 +215,8 @@ bool IsPictureFile(const std::string& path) {
   static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
   const std::string extension = LowerCase(platform::FileExtension(path));
   if (std::find(std::begin(kExtensions), std::end(kExtensions), extension) == std::end(kExtensions)) return false;
-  if (platform::FileType(path) != platform::FileKind::File) return false;
+  // FileSize gives 0 for anything but a file, which the lower bound refuses: one look at the disk, not
+  // two, as counting a large folder tree reads nothing else per picture.
   const int64_t size = platform::FileSize(path);
   return size > kPictureBytesAbove && size < kPictureBytesBelow;
 }
