@@ -2,7 +2,6 @@
 #include "home/show_loop.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "core/menus.h"
 #include "core/osd_items.h"
 #include "core/set_list.h"
+#include "core/set_keys.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "engine/engine.h"
@@ -24,10 +24,7 @@
 
 namespace {
 
-constexpr int kKeyN = 78;
 constexpr int kKeyF4 = 115;
-// Shapes 1 to 17 in the order their keys are tested: 1 to 9, 0, Q, W, E, R, T, Y, U.
-constexpr std::array<int, 17> kShapeKeys = {49, 50, 51, 52, 53, 54, 55, 56, 57, 48, 81, 87, 69, 82, 84, 89, 85};
 
 // The buttons fade in this much per unit of frame delta while the pointer moves, and out this much
 // once it rests or the set has expired.
@@ -103,21 +100,7 @@ float FadeShowButtons(float change, float alpha) {
 }
 
 int HandleHomeKeys() {
-  // Held by a local owner: switching sets replaces CurrentSet while the old set's method runs.
-  if (platform::KeyHit(kKeyN) > 0) {
-    if (const std::shared_ptr<TImageSet> set = CurrentSet) {
-      if (platform::KeyDown(platform::kKeyLeftShift) || platform::KeyDown(platform::kKeyRightShift))
-        set->SwitchToNextSet();
-      else
-        set->AdvanceShape(1);
-    }
-  }
-  for (size_t index = 0; index < kShapeKeys.size(); ++index) {
-    if (platform::KeyHit(kShapeKeys[index]) > 0) {
-      if (const std::shared_ptr<TImageSet> set = CurrentSet) set->ForceShape(static_cast<int>(index) + 1);
-      break;
-    }
-  }
+  HandleSetKeys();
   int result = 1;
   if (platform::KeyHit(platform::kKeyEscape) > 0) result = 0;
   if (platform::KeyHit(kKeyF4) > 0 &&

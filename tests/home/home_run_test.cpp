@@ -1,8 +1,6 @@
 // End-to-end runs of the real qvhome program in a temporary folder, under the test's X server: the
 // settings window, a folder chosen in the requester by pasting its path, the show started, left with
 // Esc, started again and left by closing its window, and the program ended by a signal.
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_lines.h"
 #include "support/picture_fixtures.h"
 #include "support/program_runs.h"
 #include "support/temp_folder.h"
@@ -119,34 +118,18 @@ class ClipboardOwner {
 
 // A Home folder: the program, a 640x480 window in "Settings.txt", "Logs/", and a picture folder
 // with a space in its name beside them; then runs of the program in it.
-class HomeRun : public ::testing::Test {
+class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new testsupport::PrivateDisplay(kScreenWidth, kScreenHeight);
-    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-
   void SetUp() override {
-    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
-    ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    OnPrivateDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::copy_file(QVHOME_PROGRAM, folder_.Path("qvhome"));
     fs::create_directory(folder_.Path("Logs"));
     folder_.Write("Settings.txt", "3\n0\n640\n480\n60\n");
     fs::create_directory(Pictures());
-    for (int i = 0; i < kPictures; ++i) {
-      const auto noise = [i](int x, int y) {
-        const unsigned hash = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^
-                              (static_cast<unsigned>(i) * 83492791u);
-        return testsupport::Rgb{static_cast<uint8_t>(hash), static_cast<uint8_t>(hash >> 8),
-                                static_cast<uint8_t>(hash >> 16)};
-      };
+    for (int i = 0; i < kPictures; ++i)
       folder_.Write("holiday pictures/photo " + std::to_string(i) + ".png",
-                    testsupport::EncodeBitmap(testsupport::MakeBitmap(40, 40, noise), FIF_PNG));
-    }
+                    testsupport::NoisePng(40, 40, static_cast<unsigned>(i)));
   }
 
   std::string Pictures() const { return folder_.Path("holiday pictures"); }
@@ -214,18 +197,9 @@ class HomeRun : public ::testing::Test {
   }
 
   static constexpr int kPictures = 12;
-  static inline testsupport::PrivateDisplay* display_ = nullptr;
   testsupport::TempFolder folder_;
   ProgramRun run_{folder_.Path(), "qvhome"};
 };
-
-// The messages of log that are in wanted, in log order.
-std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
-  std::vector<std::string> kept;
-  for (const std::string& message : log)
-    if (std::find(wanted.begin(), wanted.end(), message) != wanted.end()) kept.push_back(message);
-  return kept;
-}
 
 TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
   ASSERT_TRUE(run_.Start());
@@ -258,7 +232,7 @@ TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
       " - Set Load Complete",
       "Starting run...",
   };
-  EXPECT_EQ(Only(run_.Log(), started), started);
+  EXPECT_EQ(testsupport::InLogOrder(run_.Log(), started), started);
   EXPECT_EQ(run_.Count("Total Elements: 0"), 1);
   EXPECT_EQ(run_.CountStarting("+ Init From Set Loading Time: "), 1);
   const std::string console = run_.Console();

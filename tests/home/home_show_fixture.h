@@ -3,8 +3,6 @@
 // started and 3D opened; everything closed and put back afterwards.
 #pragma once
 
-#include <FreeImage.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,17 +45,10 @@ class HomeShow : public ::testing::Test {
   std::string Program() const { return folder_.Path("program"); }
   std::string Pictures() const { return folder_.Path("my pictures"); }
 
-  // count small PNG pictures of noise (which keeps them above the 2048 bytes a picture needs) in the
-  // picture folder, each different.
+  // count small pictures in the picture folder, each different.
   void WritePictures(int count) {
     for (int i = 0; i < count; ++i) {
-      const auto noise = [i](int x, int y) {
-        const unsigned hash = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^
-                              (static_cast<unsigned>(i) * 83492791u);
-        return testsupport::Rgb{static_cast<uint8_t>(hash), static_cast<uint8_t>(hash >> 8),
-                                static_cast<uint8_t>(hash >> 16)};
-      };
-      const std::vector<uint8_t> png = testsupport::EncodeBitmap(testsupport::MakeBitmap(40, 40, noise), FIF_PNG);
+      const std::vector<uint8_t> png = testsupport::NoisePng(40, 40, static_cast<unsigned>(i));
       ASSERT_GT(png.size(), 2048u) << "a picture too small to count";
       folder_.Write("my pictures/picture " + std::to_string(1000 + i) + ".png", png);
     }

@@ -145,10 +145,7 @@ TEST_F(GenerateSetsTest, AFolderBecomesChainedSetsWithTheFirstOnShow) {
 
   const std::vector<std::string> wanted = {"Creating sets from " + Pictures(), "Generated 3 sets",
                                            "Loading set display for: Generated set #1"};
-  std::vector<std::string> found;
-  for (const std::string& message : log)
-    if (std::find(wanted.begin(), wanted.end(), message) != wanted.end()) found.push_back(message);
-  EXPECT_EQ(found, wanted);
+  EXPECT_EQ(testsupport::InLogOrder(log, wanted), wanted);
   const auto starts = [&log](const std::string& prefix) {
     return std::count_if(log.begin(), log.end(), [&prefix](const std::string& m) { return m.rfind(prefix, 0) == 0; });
   };

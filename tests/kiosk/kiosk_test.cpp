@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -16,20 +15,16 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include "support/log_lines.h"
 #include "support/program_runs.h"
 #include "support/temp_folder.h"
 #include "support/x_window.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,7 +32,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using testsupport::CaptureWindow;
-using testsupport::PrivateDisplay;
 using testsupport::SendDeleteWindow;
 using testsupport::Shell;
 
@@ -57,8 +51,7 @@ Pixel OverlayPixel(float x, float y, float z) {
   const float half = kWidth / 2.0f;
   return {static_cast<int>(half + half * x / z), static_cast<int>(kHeight / 2.0f - half * y / z)};
 }
-// Generous for the sanitizer build and a busy machine; a passing run takes a fraction of it.
-constexpr auto kPatience = 30s;
+constexpr auto kPatience = testsupport::ProgramRun::kPatience;
 
 // A JPEG of noise over a colour ramp: big enough (more than 2048 bytes) to count as a pool picture.
 void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
@@ -104,20 +97,11 @@ double LitShare(const std::vector<uint32_t>& pixels) {
 
 // A Kiosk folder: the program and its images, a 640x480 window in "Settings.txt", "Logs/", and
 // whatever the test adds; then one run of the program in it.
-class KioskRun : public ::testing::Test {
+class KioskRun : public testsupport::OnPrivateDisplay<kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new PrivateDisplay(kWidth, kHeight);
-    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-
   void SetUp() override {
-    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
-    ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    OnPrivateDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const fs::path program = QVKIOSK_PROGRAM;
     fs::copy_file(program, Path("qvkiosk"));
     fs::copy(program.parent_path() / "Data", Path("Data"));
@@ -126,10 +110,7 @@ class KioskRun : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    run_.Stop();
     if (immutable_) SetImmutable(immutable_->c_str(), false);
   }
 
@@ -172,91 +153,15 @@ class KioskRun : public ::testing::Test {
     Write("Sets/Beta.set", "Beach\n\n" + shapes + "\n600\nAlpha\n0\n");
   }
 
-  // Starts the program from another folder: it must find its files by changing to its own.
-  void Start() {
-    const std::string console = Path("console.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const std::string program = Path("qvkiosk");
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  // The messages of the run's log file, in order (the date, time and memory in front taken off).
-  std::vector<std::string> Log() const {
-    std::vector<std::string> messages;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(Path("Logs"), error)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t marker = line.find("kB ::: ");
-        if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
-      }
-    }
-    return messages;
-  }
-
-  int LogFileCount() const {
-    std::error_code error;
-    return static_cast<int>(std::distance(fs::directory_iterator(Path("Logs"), error), fs::directory_iterator()));
-  }
-
-  int Count(const std::string& message) const {
-    const std::vector<std::string> log = Log();
-    return static_cast<int>(std::count(log.begin(), log.end(), message));
-  }
-  int CountStarting(const std::string& prefix) const {
-    int count = 0;
-    for (const std::string& message : Log()) count += message.rfind(prefix, 0) == 0 ? 1 : 0;
-    return count;
-  }
-
-  // Waits until the log holds the message at least `times` times; false after kPatience or when the
-  // program ended first.
-  bool WaitFor(const std::string& message, int times = 1) {
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-      if (Count(message) >= times) return true;
-      if (!Running()) return Count(message) >= times;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool WaitForPrefix(const std::string& prefix, int times = 1) {
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-      if (CountStarting(prefix) >= times) return true;
-      if (!Running()) return CountStarting(prefix) >= times;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = 0;
-      exitStatus_ = status;
-      return false;
-    }
-    return true;
-  }
-
-  // The exit code once the program has ended, or none when it still runs after kPatience.
-  std::optional<int> WaitForExit(std::chrono::seconds patience = kPatience) {
-    const auto deadline = Clock::now() + patience;
-    while (Clock::now() < deadline) {
-      if (!Running()) return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
+  void Start() { ASSERT_TRUE(run_.Start()); }
+  std::vector<std::string> Log() const { return run_.Log(); }
+  int LogFileCount() const { return run_.LogFileCount(); }
+  int Count(const std::string& message) const { return run_.Count(message); }
+  int CountStarting(const std::string& prefix) const { return run_.CountStarting(prefix); }
+  bool WaitFor(const std::string& message, int times = 1) { return run_.WaitFor(message, times); }
+  bool WaitForPrefix(const std::string& prefix, int times = 1) { return run_.WaitForPrefix(prefix, times); }
+  bool Running() { return run_.Running(); }
+  std::optional<int> WaitForExit(std::chrono::seconds patience = kPatience) { return run_.WaitForExit(patience); }
 
   // The program's window, found by its title.
   std::string Window() {
@@ -324,21 +229,11 @@ class KioskRun : public ::testing::Test {
     return done;
   }
 
-  static inline PrivateDisplay* display_ = nullptr;
   testsupport::TempFolder folder_;
-  pid_t pid_ = 0;
-  int exitStatus_ = 0;
+  testsupport::ProgramRun run_{folder_.Path(), "qvkiosk"};
   std::string window_;
   std::optional<std::string> immutable_;
 };
-
-// The messages of `log` that are in `wanted`, in log order.
-std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
-  std::vector<std::string> kept;
-  for (const std::string& message : log)
-    if (std::find(wanted.begin(), wanted.end(), message) != wanted.end()) kept.push_back(message);
-  return kept;
-}
 
 TEST_F(KioskRun, StartsFromToolsSetAndEndsCleanlyOnEscape) {
   WriteTwoSets();
@@ -376,7 +271,7 @@ TEST_F(KioskRun, StartsFromToolsSetAndEndsCleanlyOnEscape) {
       "killing cameras",
       "- 3D Ended Cleanly",
   };
-  EXPECT_EQ(Only(log, order), order);
+  EXPECT_EQ(testsupport::InLogOrder(log, order), order);
   EXPECT_EQ(CountStarting("Loading set display for: "), 1);
   EXPECT_EQ(Count("************* Preview Set *************"), 0);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,10 +91,13 @@ namespace testsupport {
 ProgramRun::ProgramRun(std::string folder, std::string program)
     : folder_(std::move(folder)), program_(std::move(program)) {}
 
-ProgramRun::~ProgramRun() {
+ProgramRun::~ProgramRun() { Stop(); }
+
+void ProgramRun::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 // Runs a shell command and returns what it printed, without the last line end.
@@ -30,6 +32,28 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// A fixture whose tests share one private X server of the given size, made the display of the test
+// program and of the programs it starts. Tests skip when the server cannot start, and fail when
+// xdotool, which sends their keys and clicks, is missing.
+template <int Width, int Height>
+class OnPrivateDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new PrivateDisplay(Width, Height);
+    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
+    ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+  }
+
+  static inline PrivateDisplay* display_ = nullptr;
+};
+
 // One run of a program that sits in a folder of its own and writes its log under "Logs/" there: its
 // console goes to "console.txt" in the folder. A run still going when the object goes is killed.
 class ProgramRun {
@@ -45,6 +69,8 @@ class ProgramRun {
   // Starts the program from another folder: it must find its files by changing to its own.
   bool Start();
   bool Running();
+  // Kills the run if it is still going.
+  void Stop();
   // The exit code once the program has ended (-1 when a signal ended it), or none after patience.
   std::optional<int> WaitForExit(std::chrono::milliseconds patience = kPatience);
   void Signal(int signal) const;
