@@ -42,10 +42,12 @@ class TTexture;
 // - The parent walk for a NODE that closes deeper ones stops at the deepest entity there is; an
 //   entity that would stay without a parent beside the root (a second top-level NODE or MESH) is
 //   put under the root, so the model is one tree and freeing the root frees it all.
-// - Budget: what the file's counts make the reader allocate (entities, vertex copies per surface,
-//   animation surfaces, key arrays of frames x bones, bone lists, names) and the bone-weight work
-//   (entries x animation surfaces) may each reach MemoryBudget(file size); past it the file is
-//   invalid. A hostile file is thereby refused or read in time linear in its size.
+// - Budget: what the file's counts make the reader hold at once (entities, each surface's copy of
+//   the VRTS vertices until it is trimmed, animation surfaces, key arrays of frames x bones, bone
+//   lists, names) and the work its counts cause without reading bytes (vertex rows copied into new
+//   surfaces, bone weights x animation surfaces, names copied) may each reach MemoryBudget(file
+//   size), in bytes and in steps; past either the file is invalid. A hostile file is thereby
+//   refused or read in time linear in its size.
 class TModel {
  public:
   inline static const std::string kFileNotFound = "File not found";

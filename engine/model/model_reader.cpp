@@ -122,6 +122,8 @@ class B3dReader {
     if (bytes < 0 || bytes > budget_ - used_bytes_) Invalid();
     used_bytes_ += bytes;
   }
+  // Memory given back: trimming a surface frees the rows its triangles do not use.
+  void Release(int64_t bytes) { used_bytes_ -= std::min(bytes, used_bytes_); }
   void Work(int64_t steps) {
     if (steps < 0 || steps > budget_ - used_steps_) Invalid();
     used_steps_ += steps;
@@ -635,7 +637,9 @@ class B3dReader {
   // A new surface of the current mesh holding a copy of the VRTS vertices.
   void NewSurface() {
     const int rows = std::max(holding_->no_verts, 0);
+    // Until it is trimmed the copy holds every row; the copying is work that trimming does not undo.
     Charge(kSurfaceBytes + int64_t{rows} * kVertexBytes);
+    Work(rows);
     surface_ = mesh_->CreateSurface(nullptr);
     mesh_surfaces_.push_back(surface_);
     const auto copy_rows = [rows](const std::vector<float>& from, std::vector<float>& to, size_t stride) {
@@ -660,6 +664,7 @@ class B3dReader {
     if (pending_corners_.empty()) return;
     const int vmin = surface_->vmin, vmax = surface_->vmax;
     if (int64_t{vmax} - vmin + 1 > kMaxSurfaceSpan) Invalid();
+    Release(int64_t{surface_->no_verts - (vmax - vmin + 1)} * kVertexBytes);
     KeepVertexRows(*surface_, vmin, vmax);
     for (size_t i = 0; i + 2 < pending_corners_.size(); i += 3) {
       surface_->AddTriangle(pending_corners_[i] - vmin, pending_corners_[i + 1] - vmin, pending_corners_[i + 2] - vmin);

@@ -79,7 +79,7 @@ class B3dWriter {
     std::string name;
     float red = 1, green = 1, blue = 1, alpha = 1, shine = 0;
     int32_t blend = 1, fx = 0;
-    std::vector<int32_t> textures;
+    std::vector<int32_t> textures = {};
   };
   B3dWriter& Brus(int32_t layers, std::initializer_list<Brush> brushes) {
     Begin("BRUS").Int(layers);
@@ -153,6 +153,41 @@ inline std::vector<uint8_t> SkinnedTriangleModel() {
   w.Anim(10);
   w.Node("arm").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}});
   w.Keys(1, {{0, {0, 0, 0}}, {10, {10, 0, 0}}});
+  return w.Finish();
+}
+
+// A textured two-surface model: two textures (the first with its coordinate-set bit), two brushes,
+// a root mesh painted with brush 0 whose VRTS carries normals, colours and two coordinate sets, one
+// surface per brush, and a child node with a mesh of its own.
+inline std::vector<uint8_t> TexturedModel() {
+  B3dWriter w;
+  w.Header().Texs({{"wood.png", 0x10009, 2, 0.5f, 0.25f, 2, 4, 1.5f}, {"leaf.png"}});
+  w.Brus(2, {{"bark", 1, 0.5f, 0.25f, 1, 0.1f, 1, 2, {0, -1}}, {"leaves", 0, 1, 0, 0.5f, 0, 3, 0, {1, 0}}});
+  w.Node("tree", {0, 1, 2}, {1, 1, 1}, {0.9238795f, 0, 0.3826834f, 0}).Mesh(0);
+  w.Begin("VRTS").Int(3).Int(2).Int(2);
+  for (int i = 0; i < 6; ++i) {
+    const float f = static_cast<float>(i);
+    w.Vec3({f, f * f, -f}).Vec3({0, 0, -1}).Float(1).Float(f / 8).Float(0).Float(1);
+    w.Float(f / 5).Float(1 - f / 5).Float(f / 10).Float(f / 20);
+  }
+  w.End();
+  w.Tris(0, {0, 1, 2, 2, 1, 3}).Tris(1, {3, 4, 5}).End();
+  w.Node("branch", {3, 0, 0}, {2, 2, 2}, {0.7071068f, 0.7071068f, 0, 0}).Mesh(1);
+  w.Vrts({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}).Tris(1, {0, 1, 2});
+  return w.Finish();
+}
+
+// A skeleton: a root mesh of four vertices, twenty frames, a bone chain "hip" -> "knee" with
+// position and rotation keys, a third bone "toe" without keys, and vertices weighted to two bones.
+inline std::vector<uint8_t> SkeletonModel() {
+  B3dWriter w;
+  w.Header().Node("legs").Mesh().Vrts({{0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {1, -2, 0}});
+  w.Tris(-1, {0, 1, 2, 1, 3, 2}).End().Anim(20);
+  w.Node("hip", {0, 0, 0}).Bone({{0, 1.0f}, {1, 0.5f}});
+  w.Keys(5, {{0, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 0}}, {20, {0, 1, 0}, {1, 1, 1}, {0.7071068f, 0, 0.7071068f, 0}}});
+  w.Node("knee", {0, -1, 0}, {1, 1, 1}, {0.9659258f, 0.258819f, 0, 0}).Bone({{1, 0.5f}, {2, 1.0f}, {3, 1.0f}});
+  w.Keys(4, {{0, {}, {}, {1, 0, 0, 0}}, {10, {}, {}, {0.7071068f, 0.7071068f, 0, 0}}}).Keys(1, {{5, {0, -1, 0.5f}}});
+  w.Node("toe", {1, -1, 0}).Bone({}).End().End().End();
   return w.Finish();
 }
 
