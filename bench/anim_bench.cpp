@@ -2,7 +2,6 @@
 // heap allocations, which must be none), and the reading time of hostile model files at two sizes,
 // whose ratio shows that the time grows with the file and no faster.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_count.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/bone.h"
 #include "engine/engine_state.h"
@@ -19,18 +19,6 @@
 #include "engine/model/model.h"
 #include "engine/surface.h"
 #include "tests/engine/model/b3d_writer.h"
-
-// Counts every heap allocation of the program. The platform layer already replaces operator new
-// (on top of malloc), so malloc is the place.
-namespace {
-std::atomic<int64_t> allocation_count{0};
-}  // namespace
-
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
 
 namespace {
 

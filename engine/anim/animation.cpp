@@ -65,6 +65,25 @@ Channel RotationChannel(const TAnimationKeys& k) {
   return {k, TAnimationKeys::kRotationKey, static_cast<int64_t>(frames)};
 }
 
+// The keys on either side of a frame and how far the frame lies past the first of them.
+struct Bracket {
+  int64_t prev = kNoKey, next = kNoKey;
+  float prev_dist = 0.0f;
+  float span = 0.0f;  // prev_dist + next_dist; 0 when both are the same key
+};
+
+// False when the channel has no key before or no key after the frame within first .. last.
+bool FindBracket(const Channel& channel, double at, int64_t f, int64_t first, int64_t last, Bracket& b) {
+  b.prev = channel.Previous(f, first, last);
+  b.next = channel.Next(f, first, last);
+  if (b.prev == kNoKey || b.next == kNoKey) return false;
+  // A key found across the wrap lies on the far side of the frame: its distance is negative.
+  b.prev_dist = static_cast<float>(at - static_cast<double>(b.prev));
+  const auto next_dist = static_cast<float>(static_cast<double>(b.next) - at);
+  b.span = b.prev_dist + next_dist;
+  return true;
+}
+
 struct Pose {
   float x, y, z;
   float w, qx, qy, qz;
@@ -158,38 +177,24 @@ int TAnimation::AnimateMesh(TEntity* entity, float frame, int first, int last) {
     Pose pose{bone->n_px, bone->n_py, bone->n_pz, bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz};
     if (bone->keys) {
       const TAnimationKeys& keys = *bone->keys;
-      const Channel position = PositionChannel(keys);
-      const int64_t prev = position.Previous(f, first, last);
-      const int64_t next = position.Next(f, first, last);
-      if (prev != kNoKey && next != kNoKey) {
-        // A key found across the wrap lies on the far side of the frame: its distance is negative.
-        const auto prev_dist = static_cast<float>(at - static_cast<double>(prev));
-        const auto next_dist = static_cast<float>(static_cast<double>(next) - at);
+      Bracket b;
+      if (FindBracket(PositionChannel(keys), at, f, first, last, b)) {
         float ax, ay, az, bx, by, bz;
-        PositionAt(keys, prev, ax, ay, az);
-        PositionAt(keys, next, bx, by, bz);
-        const float span = prev_dist + next_dist;
-        if (span != 0.0f) {
-          pose.x = ax + (bx - ax) / span * prev_dist;
-          pose.y = ay + (by - ay) / span * prev_dist;
-          pose.z = az + (bz - az) / span * prev_dist;
-        } else {
-          pose.x = ax, pose.y = ay, pose.z = az;
+        PositionAt(keys, b.prev, ax, ay, az);
+        PositionAt(keys, b.next, bx, by, bz);
+        pose.x = ax, pose.y = ay, pose.z = az;
+        if (b.span != 0.0f) {
+          pose.x += (bx - ax) / b.span * b.prev_dist;
+          pose.y += (by - ay) / b.span * b.prev_dist;
+          pose.z += (bz - az) / b.span * b.prev_dist;
         }
       }
-
-      const Channel rotation = RotationChannel(keys);
-      const int64_t rprev = rotation.Previous(f, first, last);
-      const int64_t rnext = rotation.Next(f, first, last);
-      if (rprev != kNoKey && rnext != kNoKey) {
-        const auto prev_dist = static_cast<float>(at - static_cast<double>(rprev));
-        const auto next_dist = static_cast<float>(static_cast<double>(rnext) - at);
+      if (FindBracket(RotationChannel(keys), at, f, first, last, b)) {
         float aw, ax, ay, az, bw, bx, by, bz;
-        RotationAt(keys, rprev, aw, ax, ay, az);
-        RotationAt(keys, rnext, bw, bx, by, bz);
-        const float span = prev_dist + next_dist;
-        if (span != 0.0f) {
-          TQuaternion::Slerp(ax, ay, az, aw, bx, by, bz, bw, pose.qx, pose.qy, pose.qz, pose.w, prev_dist / span);
+        RotationAt(keys, b.prev, aw, ax, ay, az);
+        RotationAt(keys, b.next, bw, bx, by, bz);
+        if (b.span != 0.0f) {
+          TQuaternion::Slerp(ax, ay, az, aw, bx, by, bz, bw, pose.qx, pose.qy, pose.qz, pose.w, b.prev_dist / b.span);
         } else {
           pose.w = aw, pose.qx = ax, pose.qy = ay, pose.qz = az;
         }
