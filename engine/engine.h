@@ -9,6 +9,8 @@
 #include "engine/brush.h"
 #include "engine/camera.h"
 #include "engine/collision_update.h"
+#include "engine/debug/debug.h"
+#include "engine/debug/utility.h"
 #include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/global.h"
