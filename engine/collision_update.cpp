@@ -15,7 +15,7 @@
 namespace {
 
 // Rewritten for every target, so the update allocates no transform of its own.
-Transform target_transform;
+constinit Transform target_transform;
 
 bool IsCollisionType(int type) { return type >= 0 && type < kCollisionTypeCount; }
 
