@@ -1,4 +1,4 @@
-// Counts every heap allocation of a benchmark program, so a benchmark can show that an operation makes
+// Counts every heap allocation of a benchmark program, so a benchmark can show that its loop makes
 // none. Include it in one source file of the program only: it defines malloc.
 #pragma once
 
