@@ -16,7 +16,8 @@ class TTexture;
 
 // Errors are std::runtime_error with one of these texts, or the stream's StreamReadError (also a
 // runtime_error) for a file that ends inside a chunk header. Whatever the error, the reader first
-// frees every entity it made and the current folder is as it was before the call.
+// frees every entity it made and the current folder is as it was before the call; textures it had
+// loaded stay in the texture cache, as any loaded texture does.
 //
 // What the reader accepts, beyond the bare format:
 // - A chunk's entries end at its length. A chunk that reaches past its enclosing NODE or past the
