@@ -280,6 +280,24 @@ TSurface* FindSurface(EngineRef<const TMesh> mesh, EngineRef<const TBrush> brush
   return mesh ? mesh->FindSurface(brush.get()) : nullptr;
 }
 
+// --- Models and animation -------------------------------------------------------------------------
+
+std::shared_ptr<TMesh> LoadMesh(const std::string& file, EntityRef parent) { return TMesh::LoadMesh(file, parent.get()); }
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& file, EntityRef parent) {
+  return TMesh::LoadAnimMesh(file, parent.get());
+}
+int Animate(EntityRef entity, int mode, float speed, int sequence, int transition) {
+  return entity ? entity->Animate(mode, speed, sequence, transition) : 0;
+}
+int SetAnimTime(EntityRef entity, float time, int sequence) { return entity ? entity->SetAnimTime(time, sequence) : 0; }
+int AnimSeq(ConstEntityRef entity) { return entity ? entity->AnimSeq() : 0; }
+int AnimLength(ConstEntityRef entity) { return entity ? entity->AnimLength() : 0; }
+float AnimTime(ConstEntityRef entity) { return entity ? entity->AnimTime() : 0.0f; }
+int Animating(ConstEntityRef entity) { return entity ? entity->Animating() : 0; }
+int ExtractAnimSeq(EntityRef entity, int first_frame, int last_frame, int sequence) {
+  return entity ? entity->ExtractAnimSeq(first_frame, last_frame, sequence) : 0;
+}
+
 // --- Sprites --------------------------------------------------------------------------------------
 
 std::shared_ptr<TSprite> CreateSprite(EntityRef parent) { return TSprite::CreateSprite(parent.get()); }
