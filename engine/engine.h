@@ -111,10 +111,12 @@ TEntity* PickedEntity();
 TSurface* PickedSurface();
 int PickedTriangle();
 
-// --- Collisions: pairs of types, an entity's type, and the impacts of the last collision update -
+// --- Collisions and the world step: pairs of types, entity types, impacts of the last update --
 // Method 1 sphere, 2 polygons, 3 box; response 1 stop, 2 slide, 3 slide measured in x and z.
 int Collisions(int src_type, int dest_type, int method, int response);
 int ClearCollisions();
+// The collision update, then one animation step of every playing entity, scaled by speed.
+int UpdateWorld(float speed = 1.0f);
 int EntityType(EntityRef entity, int type, int recursive = 0);  // type 0 .. 99; 0 takes no part
 int GetEntityType(ConstEntityRef entity);
 // Forgets the impacts and takes the current position as the start of the next sweep.

@@ -86,6 +86,7 @@ int Collisions(int src_type, int dest_type, int method, int response) {
   return TGlobal::Collisions(src_type, dest_type, method, response);
 }
 int ClearCollisions() { return TGlobal::ClearCollisions(); }
+int UpdateWorld(float speed) { return TGlobal::UpdateWorld(speed); }
 int EntityType(EntityRef entity, int type, int recursive) { return entity ? entity->EntityType(type, recursive) : 0; }
 int GetEntityType(ConstEntityRef entity) { return entity ? entity->GetEntityType() : 0; }
 int ResetEntity(EntityRef entity) { return entity ? entity->ResetEntity() : 0; }
