@@ -81,11 +81,8 @@ double Median(std::vector<double> values) {
 }
 
 void LoadAverage(benchmark::State& state) {
-  double load[3] = {0.0, 0.0, 0.0};
-  if (getloadavg(load, 3) == 3) {
-    state.counters["load_1min"] = load[0];
-    state.counters["load_5min"] = load[1];
-  }
+  double load = 0.0;
+  state.counters["load_average"] = getloadavg(&load, 1) == 1 ? load : -1.0;
 }
 
 void BM_CountAgainstPlainWalk(benchmark::State& state) {
