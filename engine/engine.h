@@ -8,6 +8,9 @@
 
 #include "engine/brush.h"
 #include "engine/camera.h"
+#include "engine/collision_update.h"
+#include "engine/debug/debug.h"
+#include "engine/debug/utility.h"
 #include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/global.h"
@@ -104,6 +107,29 @@ float PickedTime();
 TEntity* PickedEntity();
 TSurface* PickedSurface();
 int PickedTriangle();
+
+// --- Collisions: pairs of types, an entity's type, and the impacts of the last collision update -
+// Method 1 sphere, 2 polygons, 3 box; response 1 stop, 2 slide, 3 slide measured in x and z.
+int Collisions(int src_type, int dest_type, int method, int response);
+int ClearCollisions();
+int EntityType(EntityRef entity, int type, int recursive = 0);  // type 0 .. 99; 0 takes no part
+int GetEntityType(ConstEntityRef entity);
+// Forgets the impacts and takes the current position as the start of the next sweep.
+int ResetEntity(EntityRef entity);
+// An entity of the type that this one hit, or that hit this one, in the last update; else null.
+TEntity* EntityCollided(ConstEntityRef entity, int type);
+int CountCollisions(ConstEntityRef entity);
+// Impacts numbered from 1; outside 1 .. CountCollisions they read 0 or null.
+float CollisionX(ConstEntityRef entity, int index);
+float CollisionY(ConstEntityRef entity, int index);
+float CollisionZ(ConstEntityRef entity, int index);
+float CollisionNX(ConstEntityRef entity, int index);
+float CollisionNY(ConstEntityRef entity, int index);
+float CollisionNZ(ConstEntityRef entity, int index);
+float CollisionTime(ConstEntityRef entity, int index);
+TEntity* CollisionEntity(ConstEntityRef entity, int index);
+TSurface* CollisionSurface(ConstEntityRef entity, int index);
+int CollisionTriangle(ConstEntityRef entity, int index);
 
 // --- Pivots and lights --------------------------------------------------------------------------
 std::shared_ptr<TPivot> CreatePivot(EntityRef parent = nullptr);

@@ -79,6 +79,32 @@ TEntity* LinePick(float x, float y, float z, float dx, float dy, float dz, float
 int EntityVisible(ConstEntityRef source, ConstEntityRef destination) {
   return source ? TPick::EntityVisible(source.get(), destination.get()) : 0;
 }
+
+// --- Collisions -----------------------------------------------------------------------------------
+
+int Collisions(int src_type, int dest_type, int method, int response) {
+  return TGlobal::Collisions(src_type, dest_type, method, response);
+}
+int ClearCollisions() { return TGlobal::ClearCollisions(); }
+int EntityType(EntityRef entity, int type, int recursive) { return entity ? entity->EntityType(type, recursive) : 0; }
+int GetEntityType(ConstEntityRef entity) { return entity ? entity->GetEntityType() : 0; }
+int ResetEntity(EntityRef entity) { return entity ? entity->ResetEntity() : 0; }
+TEntity* EntityCollided(ConstEntityRef entity, int type) { return entity ? entity->EntityCollided(type) : nullptr; }
+int CountCollisions(ConstEntityRef entity) { return entity ? entity->CountCollisions() : 0; }
+float CollisionX(ConstEntityRef entity, int index) { return entity ? entity->CollisionX(index) : 0.0f; }
+float CollisionY(ConstEntityRef entity, int index) { return entity ? entity->CollisionY(index) : 0.0f; }
+float CollisionZ(ConstEntityRef entity, int index) { return entity ? entity->CollisionZ(index) : 0.0f; }
+float CollisionNX(ConstEntityRef entity, int index) { return entity ? entity->CollisionNX(index) : 0.0f; }
+float CollisionNY(ConstEntityRef entity, int index) { return entity ? entity->CollisionNY(index) : 0.0f; }
+float CollisionNZ(ConstEntityRef entity, int index) { return entity ? entity->CollisionNZ(index) : 0.0f; }
+float CollisionTime(ConstEntityRef entity, int index) { return entity ? entity->CollisionTime(index) : 0.0f; }
+TEntity* CollisionEntity(ConstEntityRef entity, int index) {
+  return entity ? entity->CollisionEntity(index) : nullptr;
+}
+TSurface* CollisionSurface(ConstEntityRef entity, int index) {
+  return entity ? entity->CollisionSurface(index) : nullptr;
+}
+int CollisionTriangle(ConstEntityRef entity, int index) { return entity ? entity->CollisionTriangle(index) : 0; }
 float PickedX() { return TPick::PickedX(); }
 float PickedY() { return TPick::PickedY(); }
 float PickedZ() { return TPick::PickedZ(); }
