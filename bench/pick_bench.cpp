@@ -1,5 +1,4 @@
 // Camera pick cost: one pick through a rendered camera over 1,000 box-mode sprite cards.
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <random>

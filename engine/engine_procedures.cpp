@@ -86,6 +86,7 @@ int Collisions(int src_type, int dest_type, int method, int response) {
   return TGlobal::Collisions(src_type, dest_type, method, response);
 }
 int ClearCollisions() { return TGlobal::ClearCollisions(); }
+int UpdateWorld(float speed) { return TGlobal::UpdateWorld(speed); }
 int EntityType(EntityRef entity, int type, int recursive) { return entity ? entity->EntityType(type, recursive) : 0; }
 int GetEntityType(ConstEntityRef entity) { return entity ? entity->GetEntityType() : 0; }
 int ResetEntity(EntityRef entity) { return entity ? entity->ResetEntity() : 0; }
@@ -278,6 +279,24 @@ int CountSurfaces(EngineRef<const TMesh> mesh) { return mesh ? mesh->CountSurfac
 TSurface* GetSurface(EngineRef<const TMesh> mesh, int n) { return mesh ? mesh->GetSurface(n) : nullptr; }
 TSurface* FindSurface(EngineRef<const TMesh> mesh, EngineRef<const TBrush> brush) {
   return mesh ? mesh->FindSurface(brush.get()) : nullptr;
+}
+
+// --- Models and animation -------------------------------------------------------------------------
+
+std::shared_ptr<TMesh> LoadMesh(const std::string& file, EntityRef parent) { return TMesh::LoadMesh(file, parent.get()); }
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& file, EntityRef parent) {
+  return TMesh::LoadAnimMesh(file, parent.get());
+}
+int Animate(EntityRef entity, int mode, float speed, int sequence, int transition) {
+  return entity ? entity->Animate(mode, speed, sequence, transition) : 0;
+}
+int SetAnimTime(EntityRef entity, float time, int sequence) { return entity ? entity->SetAnimTime(time, sequence) : 0; }
+int AnimSeq(ConstEntityRef entity) { return entity ? entity->AnimSeq() : 0; }
+int AnimLength(ConstEntityRef entity) { return entity ? entity->AnimLength() : 0; }
+float AnimTime(ConstEntityRef entity) { return entity ? entity->AnimTime() : 0.0f; }
+int Animating(ConstEntityRef entity) { return entity ? entity->Animating() : 0; }
+int ExtractAnimSeq(EntityRef entity, int first_frame, int last_frame, int sequence) {
+  return entity ? entity->ExtractAnimSeq(first_frame, last_frame, sequence) : 0;
 }
 
 // --- Sprites --------------------------------------------------------------------------------------

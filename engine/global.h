@@ -73,6 +73,11 @@ public:
   // registered for the two types takes the new method and response. Returns 0.
   static int Collisions(int src_type, int dest_type, int method, int response);
 
+  // --- World step (world_update.cpp) --------------------------------------------------------------
+  // The collision update, then one step of every playing animation, each advanced by its own
+  // speed times speed (the collisions do not take it). Returns 0.
+  static int UpdateWorld(float speed);
+
   // Helpers of the calls above, public for TOvix2D and tests.
   // Colour depth after the mode rule: 0 means a window.
   static int ScreenDepthFor(int depth, int mode);

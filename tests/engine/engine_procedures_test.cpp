@@ -182,7 +182,7 @@ TEST_F(ProcedureTest, EachGroupPassesItsArgumentsInOrder) {
          EntityRadius(mover, 0.5f);
          EntityType(mover, 1);
          PositionEntity(mover, 0, 0, 20);
-         UpdateCollisions();
+         UpdateWorld(1);
          std::vector<Check> checks{
              {"pairs", double(pair_list.size()), 1},
              {"type", double(GetEntityType(mover)), 1},
