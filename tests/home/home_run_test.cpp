@@ -284,4 +284,18 @@ TEST_F(HomeRun, ATerminateSignalDuringTheShowEndsItCleanlyAndThenTheProgram) {
   EXPECT_EQ(log.back(), "- 3D Ended Cleanly");
 }
 
+TEST_F(HomeRun, ATerminateSignalWhileTheRequesterIsOpenEndsTheProgram) {
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty());
+  Click(settings, kBrowseX, kBrowseY);
+  const std::string chooser =
+      Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1");
+  ASSERT_FALSE(chooser.empty()) << "no folder requester";
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the open requester held the request";
+  EXPECT_EQ(*code, 0);
+}
+
 }  // namespace
