@@ -222,7 +222,8 @@ void LoadFolder(FolderLoad& load, const std::string& folder, int background, TEl
 
 bool IsPictureFile(const std::string& path) {
   if (!HasPictureExtension(path)) return false;
-  if (platform::FileType(path) != platform::FileKind::File) return false;
+  // FileSize gives 0 for anything but a file, which the lower bound refuses: one look at the disk, not
+  // two, as counting a large folder tree reads nothing else per picture.
   const int64_t size = platform::FileSize(path);
   return size > kPictureBytesAbove && size < kPictureBytesBelow;
 }

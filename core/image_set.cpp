@@ -52,9 +52,9 @@ std::string VramCapText(int64_t cap) {
 }
 
 // Entries of a set file name files and folders below the program's folder, never outside it.
-bool EntryIsContained(const std::string& entry, const std::string& setName) {
-  if (IsContainedName(entry)) return true;
-  WriteLogLine("Refused entry " + entry + " of set " + setName + ": the name leaves the program's folder");
+bool EntryIsContained(const std::string& entry, const TImageSet& set) {
+  if (set.fullPaths || IsContainedName(entry)) return true;
+  WriteLogLine("Refused entry " + entry + " of set " + set.name + ": the name leaves the program's folder");
   return false;
 }
 
@@ -183,7 +183,7 @@ int TImageSet::LoadPools(int lockFlag) {
   double done = 0.0;
   for (const std::string& entry : entries) {
     done += 1.0;
-    if (entry.empty() || !EntryIsContained(entry, name)) continue;
+    if (entry.empty() || !EntryIsContained(entry, *this)) continue;
     if (platform::FileType(entry) == platform::FileKind::File) {
       ShowProgress(static_cast<float>(done / static_cast<double>(entries.size())), 1, 0, 1.0f);
       const platform::PixmapRef pixmap = LoadPicturePixmap(entry, static_cast<float>(TextureQuality));
@@ -202,7 +202,7 @@ int TImageSet::LoadPools(int lockFlag) {
     }
   }
   for (const std::string& entry : SplitEntries(backgroundPath)) {
-    if (entry.empty() || !EntryIsContained(entry, name)) continue;
+    if (entry.empty() || !EntryIsContained(entry, *this)) continue;
     const auto pool = GetPool(entry, 4, 1, 1);
     if (!pool) continue;
     if (pool->elements) AppendAll(*pool->elements, backgrounds);
