@@ -260,7 +260,7 @@ int TMesh::Update() {
   const bool buffer_calls = BuffersAvailable();
   const bool vbo_allowed = TGlobal::vbo_enabled == 1 && buffer_calls;
   const int unit_limit = UsableTextureUnits();
-  const TMatrix& draw_matrix = dynamic_cast<const TSprite*>(this) != nullptr ? mat_sp : mat;
+  const TMatrix& draw_matrix = IsSprite() ? mat_sp : mat;
 
   auto animated_it = anim_surf_list.begin();
   size_t index = 0;

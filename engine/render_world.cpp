@@ -143,7 +143,7 @@ int TGlobal::RenderCamera(TCamera* camera) {
 
   render_list.clear();
   for (const auto& entity : entity_list) {
-    auto* mesh = dynamic_cast<TMesh*>(entity.get());
+    TMesh* mesh = TMesh::Cast(entity.get());
     if (mesh == nullptr) continue;
     if (mesh->Hidden() == 1 || mesh->brush.alpha == 0.0f) continue;
     mesh->GetBounds();
@@ -231,7 +231,7 @@ int TGlobal::RenderListAdd(TMesh* mesh, std::list<TMesh*>& list) {
 int TGlobal::UpdateSprites(TCamera* camera, const std::vector<TMesh*>& list) {
   if (camera == nullptr) return 0;
   for (TMesh* mesh : list) {
-    auto* sprite = dynamic_cast<TSprite*>(mesh);
+    TSprite* sprite = TSprite::Cast(mesh);
     if (sprite == nullptr) continue;
     const bool scaled = sprite->scale_x != 1.0f || sprite->scale_y != 1.0f;
     if (sprite->view_mode == TSprite::kFreeViewMode) {

@@ -17,6 +17,15 @@ class TSprite : public TMesh {
   float handle_x = 0.0f, handle_y = 0.0f;  // offset of the quad, in quad units
   int view_mode = 1;
 
+  TSprite() { kind_bits |= kKindSprite; }
+  // The entity as a sprite, or null when it is none (or null).
+  static TSprite* Cast(TEntity* entity) {
+    return entity != nullptr && entity->IsSprite() ? static_cast<TSprite*>(entity) : nullptr;
+  }
+  static const TSprite* Cast(const TEntity* entity) {
+    return entity != nullptr && entity->IsSprite() ? static_cast<const TSprite*>(entity) : nullptr;
+  }
+
   // An instance copy sharing the square's surface (a paint of either shows on both), with a
   // collider of its own and bounds computed when first needed. No animation data is copied.
   std::shared_ptr<TEntity> CopyEntity(TEntity* parent) override;
