@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include "engine/camera.h"
+#include "engine/draw_state.h"
 #include "engine/engine_state.h"
 #include "engine/light.h"
 #include "engine/mesh.h"
@@ -157,7 +158,10 @@ int TGlobal::RenderCamera(TCamera* camera) {
   }
   SortRenderList(render_list);
   UpdateSprites(camera, render_list);
+  // One pass: each mesh sends only the state that differs from the mesh before it.
+  draw_state::BeginPass();
   for (TMesh* mesh : render_list) mesh->Update();
+  draw_state::EndPass();
   render_list.clear();
   return 0;
 }
