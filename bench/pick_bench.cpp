@@ -2,14 +2,14 @@
 // broad phase and without it (every card handed to the exact test).
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <ctime>
+#include <cstddef>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/machine_figures.h"
 #include "engine/camera.h"
 #include "engine/engine_state.h"
 #include "engine/global.h"
@@ -80,17 +80,6 @@ const Scene* TheScene() {
   return &scene;
 }
 
-double LoadAverage() {
-  double load[1] = {0.0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
-}
-
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Arg 1: with the broad phase; 0: every card tested exactly.
 void BM_CameraPickOverThousandCards(benchmark::State& state) {
   const Scene* scene = TheScene();
@@ -114,7 +103,7 @@ void BM_CameraPickOverThousandCards(benchmark::State& state) {
   state.counters["hit_ratio"] = static_cast<double>(hits) / iterations;
   state.counters["allocations_per_pick"] =
       static_cast<double>(allocation_count.load() - allocations_before) / iterations;
-  state.counters["load_avg"] = LoadAverage();
+  state.counters["load_avg"] = bench::LoadAverage();
 }
 BENCHMARK(BM_CameraPickOverThousandCards)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -129,11 +118,11 @@ void BM_BroadPhaseOverExhaustive(benchmark::State& state) {
   }
   const auto round = [&](bool broad) {
     TPick::broad_phase = broad;
-    const double start = ThreadSeconds();
+    const double start = bench::ThreadCpuSeconds();
     for (const auto& point : scene->points) {
       benchmark::DoNotOptimize(TPick::CameraPick(scene->camera.get(), point.first, point.second));
     }
-    return ThreadSeconds() - start;
+    return bench::ThreadCpuSeconds() - start;
   };
   std::vector<double> ratios;
   double broad_seconds = 0.0;
@@ -148,7 +137,7 @@ void BM_BroadPhaseOverExhaustive(benchmark::State& state) {
   state.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
   state.counters["broad_us_per_pick"] =
       broad_seconds * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(scene->points.size()));
-  state.counters["load_avg"] = LoadAverage();
+  state.counters["load_avg"] = bench::LoadAverage();
 }
 BENCHMARK(BM_BroadPhaseOverExhaustive)->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,6 @@
 // through RenderWorld, against the same quads drawn with plain immediate-mode OpenGL.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -11,6 +9,7 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/machine_figures.h"
 #include "engine/camera.h"
 #include "engine/engine_state.h"
 #include "engine/global.h"
@@ -193,32 +192,21 @@ void BM_ImmediateModeBaseline(benchmark::State& state) {
   state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
 }
 
-double LoadAverage() {
-  double load[1] = {0.0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
-}
-
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The timed frames as functions of their own, so that an instruction count can be limited to
 // them: valgrind --tool=callgrind --toggle-collect='*TimedEngineFrame*'
 // --toggle-collect='*TimedBaselineFrame*' counts the two without the first frame's uploads.
 [[gnu::noinline]] double TimedEngineFrame() {
-  const double start = ThreadSeconds();
+  const double start = bench::ThreadCpuSeconds();
   TGlobal::RenderWorld();
   glFinish();
-  return ThreadSeconds() - start;
+  return bench::ThreadCpuSeconds() - start;
 }
 
 [[gnu::noinline]] double TimedBaselineFrame(const ImmediateModeFrame& frame) {
-  const double start = ThreadSeconds();
+  const double start = bench::ThreadCpuSeconds();
   frame.Draw();
   glFinish();
-  return ThreadSeconds() - start;
+  return bench::ThreadCpuSeconds() - start;
 }
 
 // The figure the engine is held to: main-thread CPU of one engine frame over that of the same
@@ -254,7 +242,7 @@ void BM_EngineOverBaselineCpu(benchmark::State& state) {
   state.counters["cpu_ratio_of_sums"] = baseline_seconds > 0.0 ? engine_seconds / baseline_seconds : 0.0;
   state.counters["engine_cpu_ms"] = engine_seconds * 1e3 / iterations;
   state.counters["baseline_cpu_ms"] = baseline_seconds * 1e3 / iterations;
-  state.counters["load_avg"] = LoadAverage();
+  state.counters["load_avg"] = bench::LoadAverage();
   state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
   TGlobal::ClearWorld(1, 0, 0);
 }
