@@ -228,10 +228,14 @@ void BM_EngineOverBaselineCpu(benchmark::State& state) {
   glEnable(GL_LIGHTING);  // the baseline switches it off; the engine draws with it on
   std::vector<double> ratios;
   double engine_seconds = 0.0, baseline_seconds = 0.0;
+  bool engine_first = false;
   for (auto _ : state) {
+    // Which goes first alternates, so that nothing about the order (caches, clocks) favours one.
+    engine_first = !engine_first;
+    double engine = engine_first ? TimedEngineFrame() : 0.0;
     const double plain = TimedBaselineFrame(baseline);
     glEnable(GL_LIGHTING);
-    const double engine = TimedEngineFrame();
+    if (!engine_first) engine = TimedEngineFrame();
     engine_seconds += engine;
     baseline_seconds += plain;
     if (plain > 0.0) ratios.push_back(engine / plain);
@@ -260,6 +264,6 @@ void RegisterPairs(benchmark::internal::Benchmark* benchmark) {
 // The baseline sets the textures' sampling itself, so the order of the two does not matter.
 BENCHMARK(BM_ImmediateModeBaseline)->Apply(RegisterPairs);
 BENCHMARK(BM_EngineRenderWorld)->Apply(RegisterPairs);
-BENCHMARK(BM_EngineOverBaselineCpu)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_EngineOverBaselineCpu)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(8.0);
 
 }  // namespace
