@@ -50,6 +50,20 @@ std::shared_ptr<TSurface> CountedSurface(TEntity* entity, int number) {
   return nullptr;
 }
 
+// A pick reads a few scattered fields of every pickable entity; with a thousand of them those
+// lines are asked for a few entities ahead.
+constexpr int kPrefetchDistance = 4;
+
+void PrefetchPickFields(const TEntity* entity) {
+  __builtin_prefetch(&entity->parent);
+  __builtin_prefetch(&entity->mat);
+  __builtin_prefetch(reinterpret_cast<const char*>(&entity->mat) + 63);
+  __builtin_prefetch(&entity->pick_mode);
+  __builtin_prefetch(&entity->pick_sphere.shape);
+  __builtin_prefetch(&entity->pick_sphere.reach);
+  __builtin_prefetch(&entity->kind_bits);
+}
+
 bool Finite3(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 }  // namespace
@@ -138,7 +152,10 @@ TEntity* TPick::Pick(float ax, float ay, float az, float bx, float by, float bz,
 
   const PickSphereLine sphere_line = MakePickSphereLine(pick_line);
   std::shared_ptr<TEntity> found;
+  auto ahead = pick_list.begin();
+  for (int k = 0; k < kPrefetchDistance && ahead != pick_list.end(); ++k) PrefetchPickFields((ahead++)->get());
   for (const auto& entity : pick_list) {
+    if (ahead != pick_list.end()) PrefetchPickFields((ahead++)->get());
     if (entity == nullptr || entity->pick_mode == 0 || entity->Hidden() == 1) continue;
     const MeshCollider* collider = nullptr;
     if (TMesh* mesh = TMesh::Cast(entity.get()); mesh != nullptr && mesh->col_tree != nullptr) {
