@@ -1,14 +1,13 @@
 // Camera pick cost: one pick through a rendered camera over 1,000 box-mode sprite cards, with the
 // broad phase and without it (every card handed to the exact test).
 #include <algorithm>
-#include <atomic>
-#include <cstddef>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_count.h"
 #include "bench/machine_figures.h"
 #include "engine/camera.h"
 #include "engine/engine_state.h"
@@ -16,18 +15,6 @@
 #include "engine/pick.h"
 #include "engine/sprite.h"
 #include "platform/graphics.h"
-
-// Counts every heap allocation of the program, so the benchmark can show that a pick makes none.
-// The platform layer already replaces operator new (on top of malloc), so malloc is the place.
-namespace {
-std::atomic<int64_t> allocation_count{0};
-}  // namespace
-
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-  allocation_count.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
 
 namespace {
 

@@ -119,6 +119,25 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int TurnEntity(float pitch, float yaw, float roll, int glob);  // glob is ignored
   int PointEntity(const TEntity* target, float roll);
 
+  // --- Animation control (engine/anim/entity_animation.cpp; LoadAnimSeq with the model reader) --
+  // A sequence outside 0 .. no_seqs makes the setters do nothing and the queries give 0.
+  // Appends the animation of another model file as a new sequence starting at the old last frame
+  // (its keys replace that frame's); returns its number. A bone the file lacks keeps its keys and
+  // gets the new frames without keys, so every key array keeps frames + 1 entries. 0 without a file,
+  // when this is no animated mesh, when the file's root is a bone or it has no animation, or when the
+  // new keys of all bones would pass the file's reading budget; a broken file raises the reader's error.
+  int LoadAnimSeq(const std::string& file);
+  // A new sequence of frames first .. last counted from the start of sequence seq; its number.
+  int ExtractAnimSeq(int first, int last, int seq);
+  // Starts playing seq (mode 0 stop, 1 loop, 2 ping-pong, 3 once) after trans transition steps.
+  int Animate(int mode, float speed, int seq, int trans);
+  // Poses the entity at once at a time of seq, wrapped into the sequence, and stops stepping it.
+  int SetAnimTime(float time, int seq);
+  int AnimSeq() const { return anim_seq; }
+  int AnimLength() const;
+  float AnimTime() const;  // from the sequence's start; 0 in a transition or once stopped
+  int Animating() const;
+
   // --- Render properties (all write the entity's own brush) ------------------------------------
   int EntityColor(float red, float green, float blue);  // 0 .. 255
   int EntityAlpha(float alpha);

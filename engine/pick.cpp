@@ -71,13 +71,8 @@ bool Finite3(double x, double y, double z) { return std::isfinite(x) && std::isf
 bool DetectPick(const CollisionInfo& info, const Line& line, float radius, Collision& collision,
                 const Transform& transform, const MeshCollider* collider, int method) {
   if (!CollideEntity(line, radius, transform, collider, method, collision, info)) return false;
+  StoreHit(collision);
   CollisionResults& r = collision_results;
-  r.hit_nx = collision.nx;
-  r.hit_ny = collision.ny;
-  r.hit_nz = collision.nz;
-  r.hit_surface = collision.surface;
-  r.hit_triangle = collision.triangle;
-  r.hit_time = collision.time;
   // With a radius the swept sphere touches the entity one radius behind its centre, along the normal.
   r.hit_x = line.x + collision.time * line.dx - radius * collision.nx;
   r.hit_y = line.y + collision.time * line.dy - radius * collision.ny;
