@@ -48,9 +48,12 @@ menu_photo "2 Weather" nature/Storm.jpg
 menu_photo "2 Weather" nature/RainDrops.jpg
 menu_photo "2 Weather" nature/Dune.jpg
 
-# Texture quality 3 (512-pixel textures), pointer shown, a 1280x720 window at 60 Hz, the default VRAM
-# scope, the loading screen's counts shown, default pool limits, and 64 MB of object memory.
-printf '3\n0\n1280\n720\n60\n0\n1\n0\n64\n' > "$demo/Settings.txt"
+# Texture quality 3 (512-pixel textures), pointer shown, a 1280x720 window at 60 Hz, a VRAM scope of
+# 256 MB, the loading screen's counts shown, default pool limits, and 64 MB of object memory. The
+# scope fits the root set's nine backdrops (4 MB each) within its quarter and every set's cards and
+# backdrops in the rest; at the 64 MB default the root set keeps two of its nine and Nature holds one
+# of its backdrops back ("Trimmed 7 elements from Tools", "Held back ... of set Nature" in the log).
+printf '3\n0\n1280\n720\n60\n256\n1\n0\n64\n' > "$demo/Settings.txt"
 
 # Set files: pictures, backgrounds, shapes, seconds per shape, follow-ups, randomize.
 printf '\nBackdrops\n\n0\nNature, Abstract, Mixed\n0\n' > "$demo/Tools.set"

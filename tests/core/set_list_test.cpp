@@ -114,9 +114,9 @@ class FollowUpSets : public ::testing::Test {
     fs::current_path(home_);
   }
 
-  // A set file that holds nothing but its follow-up line.
+  // A set file that holds nothing but its follow-up line (and 0 seconds, no timer, said as a number).
   void WriteSet(const std::string& name, const std::string& followUps) {
-    folder_.Write("Sets/" + name + ".set", "\n\n\n\n" + followUps + "\n0\n");
+    folder_.Write("Sets/" + name + ".set", "\n\n\n0\n" + followUps + "\n0\n");
   }
 
   std::vector<std::string> ReadFollowUps(const std::string& followUps) {

@@ -184,6 +184,17 @@ bool SendDeleteWindow(unsigned long window) {
   return sent != 0;
 }
 
+// Destroys the window behind the program's back, as a window manager gone wrong or xdotool's
+// windowclose does: every later draw into it is an X error.
+bool DestroyXWindow(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 // A Kiosk folder: the program and its images, a 640x480 window in "Settings.txt", "Logs/", and
 // whatever the test adds; then one run of the program in it.
 class KioskRun : public ::testing::Test {
@@ -560,17 +571,27 @@ TEST_F(KioskRun, PreviewWithNothingToShowIsLoggedOnceAndWaitsForEscape) {
   }
 }
 
-TEST_F(KioskRun, WindowManagerCloseEndsLikeEscape) {
+TEST_F(KioskRun, ClosingOrDestroyingTheWindowEndsLikeEscape) {
+  const struct {
+    const char* how;
+    bool (*close)(unsigned long window);
+  } cases[] = {{"the window manager's close", SendDeleteWindow}, {"the window destroyed", DestroyXWindow}};
   WriteTwoSets();
-  Start();
-  ASSERT_TRUE(WaitFor("Starting run..."));
-  const std::string window = Window();
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(SendDeleteWindow(std::stoul(window)));
-  const std::optional<int> code = WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "still running after the close request";
-  EXPECT_EQ(*code, 0);
-  EXPECT_EQ(Log().back(), "- 3D Ended Cleanly");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove_all(Path("Logs"));
+    fs::create_directory(Path("Logs"));
+    window_.clear();
+    Start();
+    ASSERT_TRUE(WaitFor("Starting run..."));
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(c.close(std::stoul(window)));
+    const std::optional<int> code = WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after the window went";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(Log().back(), "- 3D Ended Cleanly");
+  }
 }
 
 TEST_F(KioskRun, ShiftNMovesToAnotherSet) {
