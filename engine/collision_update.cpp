@@ -64,7 +64,7 @@ PassHit DetectPass(const TEntity& mover, int type, CollisionInfo& info, Collisio
                             target->box_z + target->box_d);
       }
       const MeshCollider* collider = nullptr;
-      if (auto* mesh = dynamic_cast<TMesh*>(target.get()); mesh != nullptr && mesh->col_tree != nullptr) {
+      if (TMesh* mesh = TMesh::Cast(target.get()); mesh != nullptr && mesh->col_tree != nullptr) {
         // Built the first time anything reaches the mesh, whatever the method.
         mesh->col_tree->TreeCheck(mesh);
         collider = mesh->col_tree->c_col_tree;
@@ -88,7 +88,7 @@ void RecordImpact(TEntity& mover, const std::shared_ptr<TEntity>& target) {
   impact.nz = HitNZ();
   impact.time = HitTime();
   impact.ent = target;
-  if (const auto* mesh = dynamic_cast<const TMesh*>(target.get())) impact.surf = NumberedSurface(*mesh, HitSurface());
+  if (const TMesh* mesh = TMesh::Cast(target.get())) impact.surf = NumberedSurface(*mesh, HitSurface());
   impact.tri = HitTriangle();
   ++mover.no_collisions;
 }

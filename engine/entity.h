@@ -15,6 +15,21 @@
 class TSurface;
 class TTexture;
 
+// Picking's broad phase for one entity: a sphere in scene space around everything its pick test
+// can hit, kept with the inputs it was made from so that it is made again only when the entity
+// has moved or its pick shape changed (pick.cpp fills and reads it).
+struct TPickSphere {
+  enum Reach { kUnknown, kSphere, kNeverHits, kAlwaysTest };
+  TMatrix mat;           // the global matrix the sphere was made from
+  float shape[6] = {};   // the pick radius, the box, or the collider's bounds, by mode
+  int mode = 0;          // the pick mode it was made for
+  Reach reach = kUnknown;
+  float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+  // Rounding of the exact test, scaled to scene units: above 1 where the box test's own axes
+  // are skewed and its local coordinates stretch when mapped back.
+  float slack_scale = 1.0f;
+};
+
 // Ownership: the engine lists and the parent's child_list hold entities by shared pointer; the
 // parent link is plain. Methods that enter the entity into a list need it to be owned by a
 // shared pointer already (every creator makes it so); for an entity that is not, they do nothing.
@@ -24,6 +39,11 @@ class TTexture;
 // method and query converts at its interface, so callers see scene values.
 class TEntity : public std::enable_shared_from_this<TEntity> {
  public:
+  // Kinds that hot paths ask about without a dynamic_cast, set by the constructors of the classes
+  // that carry them (a sprite is a mesh too).
+  static constexpr unsigned kKindMesh = 1u;
+  static constexpr unsigned kKindSprite = 2u;
+
   TEntity() = default;
   TEntity(const TEntity&) = delete;
   TEntity& operator=(const TEntity&) = delete;
@@ -60,6 +80,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   std::vector<TCollisionImpact> collision;  // the impacts of the last collision update
   int pick_mode = 0;  // 0 not pickable, 1 sphere, 2 polygons, 3 box
   int obscurer = 0;
+  TPickSphere pick_sphere;  // a cache of picking's; copies start without one
+  unsigned kind_bits = 0;   // kKindMesh, kKindSprite
 
   int anim = 0;
   int anim_render = 0;
@@ -133,6 +155,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int ShowEntity();
   int HideEntity();
   int Hidden() const;  // 1 when this entity or any ancestor is hidden
+  bool IsMesh() const { return (kind_bits & kKindMesh) != 0; }
+  bool IsSprite() const { return (kind_bits & kKindSprite) != 0; }
   int NameEntity(const std::string& new_name);
 
   // --- Hierarchy --------------------------------------------------------------------------------

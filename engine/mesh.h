@@ -23,6 +23,12 @@ class TMesh : public TEntity {
  public:
   TMesh();
 
+  // The entity as a mesh, or null when it is none (or null): the type tag, not a dynamic_cast.
+  static TMesh* Cast(TEntity* entity) { return entity != nullptr && entity->IsMesh() ? static_cast<TMesh*>(entity) : nullptr; }
+  static const TMesh* Cast(const TEntity* entity) {
+    return entity != nullptr && entity->IsMesh() ? static_cast<const TMesh*>(entity) : nullptr;
+  }
+
   // Cached bounds in the mesh's own scene coordinates (z as the scene sees it); see GetBounds.
   float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
   float max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;

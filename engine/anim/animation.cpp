@@ -136,7 +136,7 @@ void PoseBone(TBone& bone, const Pose& pose) {
 }
 
 TMesh* AnimatedMesh(TEntity* entity) {
-  auto* mesh = dynamic_cast<TMesh*>(entity);
+  TMesh* mesh = TMesh::Cast(entity);
   return mesh != nullptr && mesh->anim != 0 ? mesh : nullptr;
 }
 
