@@ -72,7 +72,7 @@ void OnTerminateRequest(int, void*) {
 
 TFltkToolkit::TFltkToolkit() {
   activeToolkit = this;
-  const TGadgetSpec& frame = kSettingsGadgets[static_cast<size_t>(Gadget::Window)];
+  const TGadgetLayout& frame = kSettingsGadgets[static_cast<size_t>(Gadget::Window)];
   const int height = frame.height + kMenuBarHeight;
   window_ = std::make_unique<Fl_Window>(frame.width, height);
   window_->copy_label(frame.text);
@@ -81,7 +81,7 @@ TFltkToolkit::TFltkToolkit() {
 
   auto* menuBar = new Fl_Menu_Bar(0, 0, frame.width, kMenuBarHeight);
   std::string menuPath;
-  for (const TMenuSpec& entry : kSettingsMenu) {
+  for (const TMenuEntry& entry : kSettingsMenu) {
     if (entry.level == 0) {
       menuPath = std::string(entry.text) + "/";
       continue;
@@ -94,43 +94,43 @@ TFltkToolkit::TFltkToolkit() {
                  flags);
   }
 
-  for (const TGadgetSpec& spec : kSettingsGadgets) {
-    if (spec.kind == GadgetKind::Window) continue;
-    const int y = spec.y + kMenuBarHeight;
+  for (const TGadgetLayout& layout : kSettingsGadgets) {
+    if (layout.kind == GadgetKind::Window) continue;
+    const int y = layout.y + kMenuBarHeight;
     Fl_Widget* widget = nullptr;
-    switch (spec.kind) {
+    switch (layout.kind) {
       case GadgetKind::Label: {
-        auto* box = new Fl_Box(spec.x, y, spec.width, spec.height);
+        auto* box = new Fl_Box(layout.x, y, layout.width, layout.height);
         box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
         widget = box;
         break;
       }
       case GadgetKind::Button:
-        widget = spec.style == 4 ? new Fl_Return_Button(spec.x, y, spec.width, spec.height)
-                                 : new Fl_Button(spec.x, y, spec.width, spec.height);
-        widget->callback(OnGadget, static_cast<long>(spec.gadget));
+        widget = layout.style == 4 ? new Fl_Return_Button(layout.x, y, layout.width, layout.height)
+                                 : new Fl_Button(layout.x, y, layout.width, layout.height);
+        widget->callback(OnGadget, static_cast<long>(layout.gadget));
         break;
       case GadgetKind::ComboBox:
-        widget = new Fl_Choice(spec.x, y, spec.width, spec.height);
-        widget->callback(OnGadget, static_cast<long>(spec.gadget));
+        widget = new Fl_Choice(layout.x, y, layout.width, layout.height);
+        widget->callback(OnGadget, static_cast<long>(layout.gadget));
         break;
       case GadgetKind::Window:
         break;
     }
-    widgets_[static_cast<size_t>(spec.gadget)] = widget;
-    if (spec.kind == GadgetKind::ComboBox) {
-      if (*spec.text) {
-        AddGadgetItem(spec.gadget, spec.text);
-        SelectGadgetItem(spec.gadget, 0);
+    widgets_[static_cast<size_t>(layout.gadget)] = widget;
+    if (layout.kind == GadgetKind::ComboBox) {
+      if (*layout.text) {
+        AddGadgetItem(layout.gadget, layout.text);
+        SelectGadgetItem(layout.gadget, 0);
       }
     } else {
-      SetGadgetText(spec.gadget, spec.text);
+      SetGadgetText(layout.gadget, layout.text);
     }
-    if (spec.captionFont) {
+    if (layout.captionFont) {
       widget->labelfont(FL_HELVETICA_BOLD);
       widget->labelsize(kCaptionFontSize);
     }
-    if (!spec.enabled) widget->deactivate();
+    if (!layout.enabled) widget->deactivate();
   }
   window_->end();
   window_->size_range(frame.width, height, frame.width, height);
@@ -148,8 +148,8 @@ TFltkToolkit::~TFltkToolkit() {
 Fl_Widget* TFltkToolkit::Widget(Gadget gadget) const { return widgets_[static_cast<size_t>(gadget)]; }
 
 Fl_Choice* TFltkToolkit::Choice(Gadget gadget) const {
-  const TGadgetSpec& spec = kSettingsGadgets[static_cast<size_t>(gadget)];
-  return spec.kind == GadgetKind::ComboBox ? static_cast<Fl_Choice*>(Widget(gadget)) : nullptr;
+  const TGadgetLayout& layout = kSettingsGadgets[static_cast<size_t>(gadget)];
+  return layout.kind == GadgetKind::ComboBox ? static_cast<Fl_Choice*>(Widget(gadget)) : nullptr;
 }
 
 void TFltkToolkit::SetGadgetText(Gadget gadget, const std::string& text) {

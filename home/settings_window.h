@@ -26,7 +26,7 @@ enum class GadgetKind { Window, Label, Button, ComboBox };
 
 // One gadget as it is created: text, place and size in pixels within the window's client area below
 // the menu bar, the toolkit's style flags, and whether it starts enabled.
-struct TGadgetSpec {
+struct TGadgetLayout {
   Gadget gadget;
   GadgetKind kind;
   const char* text;
@@ -38,7 +38,7 @@ struct TGadgetSpec {
 
 // Window style 545: title bar, size given as client area, centred. Button style 4: the window's
 // default button (Return presses it); 8: a plain push button.
-inline constexpr std::array<TGadgetSpec, kGadgetCount> kSettingsGadgets = {{
+inline constexpr std::array<TGadgetLayout, kGadgetCount> kSettingsGadgets = {{
     {Gadget::Window, GadgetKind::Window, "QV Home", 0, 0, 420, 150, 545, true, false},
     {Gadget::FolderCaption, GadgetKind::Label, "Picture Folder:", 10, 10, 145, 25, 0, true, true},
     {Gadget::FolderName, GadgetKind::Label, "<none>", 160, 12, 150, 20, 0, false, false},
@@ -61,7 +61,7 @@ inline constexpr int kMenuCommandModifier = 8;
 
 // One entry of the window's menu: a top menu (level 0) or an item of the last top menu (level 1).
 // A separator follows an item whose separatorAfter is set.
-struct TMenuSpec {
+struct TMenuEntry {
   int level;
   const char* text;
   int tag;
@@ -70,7 +70,7 @@ struct TMenuSpec {
   bool enabled;
   bool separatorAfter;
 };
-inline constexpr std::array<TMenuSpec, 10> kSettingsMenu = {{
+inline constexpr std::array<TMenuEntry, 10> kSettingsMenu = {{
     {0, "&File", 0, 0, 0, true, false},
     {1, "&Settings", kMenuSettings, 0, 0, true, true},
     {1, "E&xit", kMenuExit, 0, 0, true, false},

@@ -39,16 +39,16 @@ class FakeToolkit : public TGuiToolkit {
   };
 
   FakeToolkit() {
-    for (const TGadgetSpec& spec : kSettingsGadgets) {
-      State& state = At(spec.gadget);
-      state.disabled = !spec.enabled;
-      if (spec.kind == GadgetKind::ComboBox) {
-        if (*spec.text) {
-          state.items = {spec.text};
+    for (const TGadgetLayout& layout : kSettingsGadgets) {
+      State& state = At(layout.gadget);
+      state.disabled = !layout.enabled;
+      if (layout.kind == GadgetKind::ComboBox) {
+        if (*layout.text) {
+          state.items = {layout.text};
           state.selected = 0;
         }
       } else {
-        state.text = spec.text;
+        state.text = layout.text;
       }
     }
   }
