@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/machine_figures.h"
 #include "core/core_module.h"
 #include "core/element.h"
 #include "core/folder_loader.h"
@@ -121,8 +122,7 @@ void LoadPhotos(benchmark::State& state, int workers, bool reducedDecoding, int6
   SetDecodingMemoryBudget(budgetMiB << 20);
   state.counters["workers"] = DecodeAheadWorkers();
   state.counters["budget_MiB"] = static_cast<double>(DecodingMemoryBudget() >> 20);
-  double load[1] = {0.0};
-  state.counters["load_avg"] = getloadavg(load, 1) == 1 ? load[0] : -1.0;
+  state.counters["load_avg"] = bench::LoadAverage();
   long mostRiseKb = 0;
   bool same = true;
   size_t count = 0;

@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/machine_figures.h"
 #include "engine/camera.h"
 #include "engine/engine_state.h"
 #include "engine/global.h"
@@ -78,12 +79,8 @@ std::vector<Card> Layout(int count) {
   return cards;
 }
 
-void BM_EngineRenderWorld(benchmark::State& state) {
-  if (!OpenOnce() || Textures().size() != kTextureCount) {
-    state.SkipWithError("no OpenGL");
-    return;
-  }
-  const std::vector<Card> cards = Layout(static_cast<int>(state.range(0)));
+// The engine's scene: one camera and a sprite card per layout entry.
+void BuildEngineScene(const std::vector<Card>& cards) {
   auto camera = TCamera::CreateCamera(nullptr);
   camera->CameraClsColor(20, 20, 30);
   for (const Card& card : cards) {
@@ -92,40 +89,32 @@ void BM_EngineRenderWorld(benchmark::State& state) {
     sprite->EntityAlpha(kCardAlpha);
     sprite->PositionEntity(card.x, card.y, card.z, 1);
   }
-  TGlobal::RenderWorld();  // first uploads and bounds outside the timing
-  glFinish();
-  for (auto _ : state) {
-    TGlobal::RenderWorld();
-    glFinish();
-  }
-  state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
-  TGlobal::ClearWorld(1, 0, 0);
 }
 
 // The same frame by hand: one camera clear, the same projection, the cards far to near with the
 // same textures, blending and depth settings.
-void BM_ImmediateModeBaseline(benchmark::State& state) {
-  if (!OpenOnce() || Textures().size() != kTextureCount) {
-    state.SkipWithError("no OpenGL");
-    return;
+class ImmediateModeFrame {
+ public:
+  explicit ImmediateModeFrame(std::vector<Card> cards) : cards_(std::move(cards)) {
+    std::stable_sort(cards_.begin(), cards_.end(), [](const Card& a, const Card& b) { return a.z > b.z; });
+    for (const auto& texture : Textures()) names_.push_back(texture->FrameName(0));
   }
-  std::vector<Card> cards = Layout(static_cast<int>(state.range(0)));
-  std::stable_sort(cards.begin(), cards.end(), [](const Card& a, const Card& b) { return a.z > b.z; });
-  std::vector<GLuint> names;
-  for (const auto& texture : Textures()) names.push_back(texture->FrameName(0));
-  // The sampling the engine gives these textures (bilinear, repeat). Without it a texture keeps
-  // GL's default mipmapped minification filter, has no mip levels, counts as incomplete, and the
-  // baseline would draw untextured quads.
-  for (GLuint name : names) {
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
 
-  auto draw_frame = [&] {
+  void Draw() const {
+    // The sampling the engine gives these textures (bilinear, repeat). Without it a texture keeps
+    // GL's default mipmapped minification filter, has no mip levels, counts as incomplete, and the
+    // baseline would draw untextured quads. Set once: the engine sends it only on a change too.
+    if (!sampling_set_) {
+      for (GLuint name : names_) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+      }
+      glBindTexture(GL_TEXTURE_2D, 0);
+      sampling_set_ = true;
+    }
     glViewport(0, 0, kWidth, kHeight);
     glScissor(0, 0, kWidth, kHeight);
     glClearColor(20 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f);
@@ -148,8 +137,8 @@ void BM_ImmediateModeBaseline(benchmark::State& state) {
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1.0f, 1.0f, 1.0f, kCardAlpha);
-    for (const Card& card : cards) {
-      glBindTexture(GL_TEXTURE_2D, names[card.texture]);
+    for (const Card& card : cards_) {
+      glBindTexture(GL_TEXTURE_2D, names_[card.texture]);
       glPushMatrix();
       glTranslatef(card.x, card.y, -card.z);  // GL's z runs out of the screen
       glBegin(GL_QUADS);
@@ -163,15 +152,103 @@ void BM_ImmediateModeBaseline(benchmark::State& state) {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-  };
+  }
 
-  draw_frame();
+ private:
+  std::vector<Card> cards_;
+  std::vector<GLuint> names_;
+  mutable bool sampling_set_ = false;
+};
+
+void BM_EngineRenderWorld(benchmark::State& state) {
+  if (!OpenOnce() || Textures().size() != kTextureCount) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  TGlobal::EnableStates();  // the 3D state, whatever ran before (the baseline switches lighting off)
+  BuildEngineScene(Layout(static_cast<int>(state.range(0))));
+  TGlobal::RenderWorld();  // first uploads and bounds outside the timing
   glFinish();
   for (auto _ : state) {
-    draw_frame();
+    TGlobal::RenderWorld();
     glFinish();
   }
   state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
+  TGlobal::ClearWorld(1, 0, 0);
+}
+
+void BM_ImmediateModeBaseline(benchmark::State& state) {
+  if (!OpenOnce() || Textures().size() != kTextureCount) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  const ImmediateModeFrame frame(Layout(static_cast<int>(state.range(0))));
+  frame.Draw();
+  glFinish();
+  for (auto _ : state) {
+    frame.Draw();
+    glFinish();
+  }
+  state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
+}
+
+// The timed frames as functions of their own, so that an instruction count can be limited to
+// them: valgrind --tool=callgrind --toggle-collect='*TimedEngineFrame*'
+// --toggle-collect='*TimedBaselineFrame*' counts the two without the first frame's uploads.
+[[gnu::noinline]] double TimedEngineFrame() {
+  const double start = bench::ThreadCpuSeconds();
+  TGlobal::RenderWorld();
+  glFinish();
+  return bench::ThreadCpuSeconds() - start;
+}
+
+[[gnu::noinline]] double TimedBaselineFrame(const ImmediateModeFrame& frame) {
+  const double start = bench::ThreadCpuSeconds();
+  frame.Draw();
+  glFinish();
+  return bench::ThreadCpuSeconds() - start;
+}
+
+// The figure the engine is held to: main-thread CPU of one engine frame over that of the same
+// frame in plain immediate-mode GL, the two drawn in turn within every iteration so that other
+// work on the machine weighs on both alike. The rasteriser's threads do not count: wall time is
+// theirs. Read cpu_ratio_median (per-iteration ratios) beside load_avg.
+void BM_EngineOverBaselineCpu(benchmark::State& state) {
+  if (!OpenOnce() || Textures().size() != kTextureCount) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  const std::vector<Card> cards = Layout(static_cast<int>(state.range(0)));
+  const ImmediateModeFrame baseline(cards);
+  TGlobal::EnableStates();
+  BuildEngineScene(cards);
+  TGlobal::RenderWorld();  // first uploads and bounds outside the timing
+  baseline.Draw();
+  glFinish();
+  glEnable(GL_LIGHTING);  // the baseline switches it off; the engine draws with it on
+  std::vector<double> ratios;
+  double engine_seconds = 0.0, baseline_seconds = 0.0;
+  bool engine_first = false;
+  for (auto _ : state) {
+    // Which goes first alternates, so that nothing about the order (caches, clocks) favours one.
+    engine_first = !engine_first;
+    double engine = engine_first ? TimedEngineFrame() : 0.0;
+    const double plain = TimedBaselineFrame(baseline);
+    glEnable(GL_LIGHTING);
+    if (!engine_first) engine = TimedEngineFrame();
+    engine_seconds += engine;
+    baseline_seconds += plain;
+    if (plain > 0.0) ratios.push_back(engine / plain);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["cpu_ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+  state.counters["cpu_ratio_of_sums"] = baseline_seconds > 0.0 ? engine_seconds / baseline_seconds : 0.0;
+  state.counters["engine_cpu_ms"] = engine_seconds * 1e3 / iterations;
+  state.counters["baseline_cpu_ms"] = baseline_seconds * 1e3 / iterations;
+  state.counters["load_avg"] = bench::LoadAverage();
+  state.counters["gl_errors"] = glGetError() != GL_NO_ERROR ? 1 : 0;
+  TGlobal::ClearWorld(1, 0, 0);
 }
 
 // The same card counts for the engine and the baseline. On a shared machine run with
@@ -187,5 +264,6 @@ void RegisterPairs(benchmark::internal::Benchmark* benchmark) {
 // The baseline sets the textures' sampling itself, so the order of the two does not matter.
 BENCHMARK(BM_ImmediateModeBaseline)->Apply(RegisterPairs);
 BENCHMARK(BM_EngineRenderWorld)->Apply(RegisterPairs);
+BENCHMARK(BM_EngineOverBaselineCpu)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(8.0);
 
 }  // namespace

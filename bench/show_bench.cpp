@@ -27,6 +27,7 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/machine_figures.h"
 #include "core/core_globals.h"
 #include "core/core_module.h"
 #include "core/frame_timer.h"
@@ -74,11 +75,6 @@ double PeakResidentMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
-}
-
-double LoadAverage() {
-  double load[1] = {0.0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
@@ -219,7 +215,7 @@ Phase RunPhase(const std::string& name, Clock::duration length, Clock::time_poin
   const long mainThread = static_cast<long>(syscall(SYS_gettid));
   Phase phase;
   phase.name = name;
-  phase.loadAtStart = LoadAverage();
+  phase.loadAtStart = bench::LoadAverage();
   std::map<long, int64_t> lastWaits = waits.Sample();
   std::map<long, int64_t> lastServerWaits = serverWaits ? serverWaits->Sample() : std::map<long, int64_t>{};
   const Clock::time_point start = Clock::now();
@@ -241,7 +237,7 @@ Phase RunPhase(const std::string& name, Clock::duration length, Clock::time_poin
                                : mainNow->second - (mainBefore == lastWaits.end() ? 0 : mainBefore->second);
       phase.gaps.push_back({std::chrono::duration<double>(last - showStart).count(), ms, mainWait / 1e6,
                             WaitBetween(lastWaits, nowWaits) / 1e6,
-                            serverWaits ? WaitBetween(lastServerWaits, nowServerWaits) / 1e6 : -1.0, LoadAverage()});
+                            serverWaits ? WaitBetween(lastServerWaits, nowServerWaits) / 1e6 : -1.0, bench::LoadAverage()});
     }
     lastWaits = std::move(nowWaits);
     lastServerWaits = std::move(nowServerWaits);
@@ -357,7 +353,7 @@ void BM_ShowPhotoSet(benchmark::State& state) {
     set->viewDuration = 600000;  // stays on its first shape for the whole measurement
     SetList.push_back(set);
 
-    loadLoad = LoadAverage();
+    loadLoad = bench::LoadAverage();
     const Clock::time_point loadStart = Clock::now();
     set->LoadSet();
     loadMs = Milliseconds(Clock::now() - loadStart);
@@ -417,7 +413,7 @@ void BM_ShowPhotoSet(benchmark::State& state) {
   state.counters["show_vs_control_median"] = Percentile(settled, 0.5) / std::max(Percentile(control, 0.5), 1e-9);
   state.counters["gaps_show"] = static_cast<double>(settledGaps);
   state.counters["gaps_control"] = static_cast<double>(controlGaps);
-  state.counters["load_avg_end"] = LoadAverage();
+  state.counters["load_avg_end"] = bench::LoadAverage();
   state.counters["rss_before_load_mib"] = residentBeforeLoad;
   state.counters["peak_rss_mib"] = PeakResidentMiB();
   StopGraphics();

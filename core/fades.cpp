@@ -41,6 +41,10 @@ int QueueBackground(TList<TElement>& list) {
     element->alpha = 0.0f;
   }
   element->changeTime = kHoldMs;
+  // Leaving a set hides its cards, backgrounds included, and sets that name the same background pool
+  // share its cards: a background is shown again whenever it is queued, or it would stay hidden from
+  // then on.
+  ShowEntity(element->sprite);
   return 0;
 }
 

@@ -12,8 +12,9 @@ extern TList<TElement> FadeList;
 // Runs the picture element's initialiser, once. Returns 0.
 int InitFades();
 
-// Queues the list's first background and moves it to the end of the list, so that each call takes the
-// next one. Does nothing with an empty list or when two backgrounds are queued already. Returns 0.
+// Queues the list's first background, showing its card, and moves it to the end of the list, so that
+// each call takes the next one. Does nothing with an empty list or when two backgrounds are queued
+// already. Returns 0.
 int QueueBackground(TList<TElement>& list);
 // Advances the fades by delta (units of 60 ms). 1 when a fully shown background has finished its hold
 // and begun to fade out, so the caller should queue the next; else 0. At most one background starts

@@ -145,13 +145,20 @@ struct FolderLoad {
   size_t planned = 0;  // the next planned file the loader expects
   int maxSide = 0;
   std::unique_ptr<DecodeAhead<DecodedPixmap>> ahead;
+  int skippedForSize = 0;  // files with a picture's extension but too small or too large
 };
+
+bool HasPictureExtension(const std::string& path) {
+  static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
+  const std::string extension = LowerCase(platform::FileExtension(path));
+  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
 
 // Main thread: a decoding's outcome taken in as picture loading does it, logged and ignore-listed
 // on failure, in the order the pictures are reached.
 platform::PixmapRef TakeDecoded(const std::string& path, DecodedPixmap decoded) {
   if (IsIgnoredPicture(path)) return nullptr;
-  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure);
+  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure, decoded.reason);
   return decoded.failure.empty() ? decoded.pixmap : nullptr;
 }
 
@@ -183,7 +190,9 @@ void LoadFolder(FolderLoad& load, const std::string& folder, int background, TEl
     if (platform::KeyHit(platform::kKeyEscape)) return;
     const std::string path = folder + "/" + entry;
     if (!IsPictureFile(path)) {
-      if (platform::FileType(path) != platform::FileKind::Folder) continue;
+      const platform::FileKind kind = platform::FileType(path);
+      if (kind == platform::FileKind::File && HasPictureExtension(path)) ++load.skippedForSize;
+      if (kind != platform::FileKind::Folder) continue;
       if (!EnterFolder(path, load.visited)) {
         WriteLogLine("Skipping folder already loaded: " + path);
         continue;
@@ -213,10 +222,9 @@ void LoadFolder(FolderLoad& load, const std::string& folder, int background, TEl
 }  // namespace
 
 bool IsPictureFile(const std::string& path) {
-  static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
-  const std::string extension = LowerCase(platform::FileExtension(path));
-  if (std::find(std::begin(kExtensions), std::end(kExtensions), extension) == std::end(kExtensions)) return false;
-  if (platform::FileType(path) != platform::FileKind::File) return false;
+  if (!HasPictureExtension(path)) return false;
+  // FileSize gives 0 for anything but a file, which the lower bound refuses: one look at the disk, not
+  // two, as counting a large folder tree reads nothing else per picture.
   const int64_t size = platform::FileSize(path);
   return size > kPictureBytesAbove && size < kPictureBytesBelow;
 }
@@ -260,6 +268,12 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
   LoadFolder(load, folder, background, *list, quality, total);
   // Whatever Esc left undecoded or untaken goes with the workers here.
   load.ahead.reset();
+  // Without this line a folder of large camera photographs would give an empty show and no reason.
+  if (load.skippedForSize > 0) {
+    WriteLogLine("Skipped " + std::to_string(load.skippedForSize) + " picture file" +
+                 (load.skippedForSize == 1 ? "" : "s") + " in " + folder +
+                 " for their size: a picture file must be over 2048 bytes and under 10 MB");
+  }
   return list;
 }
 

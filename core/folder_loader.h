@@ -19,7 +19,8 @@ extern double LoadedBytes;
 // (entries in sorted order; a folder reached a second time, through a link, is skipped with a log
 // line). With no list given, a new list is made and LoadedBytes starts from 0. total is the byte
 // total the caller has counted so far; this folder's entries are added to it. quality -1 means
-// TextureQuality. Esc stops the loop of the folder being loaded; its caller goes on.
+// TextureQuality. Esc stops the loop of the folder being loaded; its caller goes on. Files with a
+// picture's extension that the size limits leave out are counted in one log line at the end.
 std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int background,
                                                  std::shared_ptr<TElementList> list, int quality,
                                                  double total);

@@ -32,6 +32,7 @@ namespace {
 constexpr float kTouchHoldMs = 30000.0f;
 // Pictures enter one after another, this far apart.
 constexpr float kEntryGapMs = 250.0f;
+constexpr int64_t kBytesPerMegabyte = 1048576;
 
 // Set when a set found no follow-up anywhere and said so; the next set that loads clears it, so an
 // expired set that keeps asking every frame logs its line once.
@@ -51,9 +52,9 @@ std::string VramCapText(int64_t cap) {
 }
 
 // Entries of a set file name files and folders below the program's folder, never outside it.
-bool EntryIsContained(const std::string& entry, const std::string& setName) {
-  if (IsContainedName(entry)) return true;
-  WriteLogLine("Refused entry " + entry + " of set " + setName + ": the name leaves the program's folder");
+bool EntryIsContained(const std::string& entry, const TImageSet& set) {
+  if (set.fullPaths || IsContainedName(entry)) return true;
+  WriteLogLine("Refused entry " + entry + " of set " + set.name + ": the name leaves the program's folder");
   return false;
 }
 
@@ -79,6 +80,11 @@ int TImageSet::Init(const std::string& file, int root) {
   }
   for (const int shape : values.shapes) shapesQue.push_back(intobject::NewValue(shape));
   viewDuration = values.viewDuration;
+  // The root set is never shown with its own timer, so only the others are told about it.
+  if (values.viewSecondsUnreadable && !root) {
+    WriteLogLine("View seconds of set " + name + " are not a number (line 4 of " + file + ": \"" + lines[3] +
+                 "\"): read as 0, so no timer moves its shapes on");
+  }
   nextSet = values.nextSet;
   randomize = values.randomize;
 
@@ -167,7 +173,7 @@ int TImageSet::UsingPool(const TElementPool& pool) const {
 
 int TImageSet::IncludesPool(const std::string& poolName, int background) const {
   for (const std::string& entry : SplitEntries(background ? backgroundPath : picturePath)) {
-    if (entry == poolName) return 1;
+    if (SamePoolName(entry, poolName)) return 1;
   }
   return 0;
 }
@@ -177,7 +183,7 @@ int TImageSet::LoadPools(int lockFlag) {
   double done = 0.0;
   for (const std::string& entry : entries) {
     done += 1.0;
-    if (entry.empty() || !EntryIsContained(entry, name)) continue;
+    if (entry.empty() || !EntryIsContained(entry, *this)) continue;
     if (platform::FileType(entry) == platform::FileKind::File) {
       ShowProgress(static_cast<float>(done / static_cast<double>(entries.size())), 1, 0, 1.0f);
       const platform::PixmapRef pixmap = LoadPicturePixmap(entry, static_cast<float>(TextureQuality));
@@ -196,7 +202,7 @@ int TImageSet::LoadPools(int lockFlag) {
     }
   }
   for (const std::string& entry : SplitEntries(backgroundPath)) {
-    if (entry.empty() || !EntryIsContained(entry, name)) continue;
+    if (entry.empty() || !EntryIsContained(entry, *this)) continue;
     const auto pool = GetPool(entry, 4, 1, 1);
     if (!pool) continue;
     if (pool->elements) AppendAll(*pool->elements, backgrounds);
@@ -258,12 +264,19 @@ int TImageSet::PrepPictures() {
   // counts once.
   total = 0;
   int placed = 0;
+  int candidates = 0;  // pictures that may be cards of the shape: all but linked children
+  int heldForBudget = 0;
   for (const auto& element : sprites) {
     if (!element) continue;
+    if (!element->parentElement) ++candidates;
     total += element->vramsize;
     if (total > VramScope - ReservedVram - vramsize || element->parentElement) {
       pictures.push_back(element);
-      if (element->parentElement) total += element->vramsize;
+      if (element->parentElement) {
+        total += element->vramsize;
+      } else {
+        ++heldForBudget;
+      }
       continue;
     }
     total += element->vramsize;
@@ -298,6 +311,13 @@ int TImageSet::PrepPictures() {
     platform::CollectObjects();
     RenderWorld();
   }
+  // Without this line a set that shows fewer cards or backdrops than it has would say nothing.
+  if (heldForBudget > 0 || !bgpictures.empty()) {
+    WriteLogLine("Held back " + std::to_string(heldForBudget) + " of " + std::to_string(candidates) +
+                 " pictures and " + std::to_string(bgpictures.size()) + " of " +
+                 std::to_string(bgpictures.size() + backgrounds.size()) + " backgrounds of set " + name +
+                 " for the VRAM budget (VRAM scope " + std::to_string(VramScope / kBytesPerMegabyte) + " MB)");
+  }
   return 0;
 }
 
@@ -315,6 +335,11 @@ int TImageSet::LoadSet() {
   RotateEntity(MainCamera, 0.0f, 0.0f, 0.0f);
   PrepPictures();
   AdvanceShape(0);
+  if (sprites.empty() && backgrounds.empty() && viewDuration == 0 && activeShape != TakeDownShape &&
+      CameraWaypoints.empty()) {
+    // No timer, no camera path to end and no card to take away: nothing moves this set on.
+    WriteLogLine("Nothing moves set " + name + " on: it has nothing to show and no timer (N or Shift+N does)");
+  }
 
   SetFadeDirection(1);
   QueueBackground(backgrounds);

@@ -23,6 +23,9 @@ class TImageSet : public std::enable_shared_from_this<TImageSet> {
   int timeLeft = 0;            // ms left of the current shape
   std::string nextSet;         // follow-up set names separated by NUL
   int randomize = 0;
+  // 1: built in memory from full paths of pictures the user chose, which may lie anywhere; a set read
+  // from a file may only name files and folders inside the program's folder.
+  int fullPaths = 0;
   int64_t vramsize = 0;  // bytes the shown cards are counted to need
   int imagesLoaded = 0;
   float displayRadius = 0.0f;

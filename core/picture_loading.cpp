@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include <unistd.h>
+
 #include <FreeImage.h>
 
 #include "core/core_globals.h"
@@ -52,6 +54,18 @@ int64_t PictureTextureBytes(const TTexture& texture) {
   int64_t frames = 0;
   for (unsigned int name : texture.gltex) frames += name != 0 ? 1 : 0;
   return frames * texture.width * texture.height * 4;
+}
+
+// Why a file could not be read at all; the decoder's refusals give their own reasons.
+std::string UnreadableReason(const std::string& path) {
+  switch (platform::FileType(path)) {
+    case platform::FileKind::Folder: return "it is a folder, not a file";
+    case platform::FileKind::None: return "there is no such file";
+    case platform::FileKind::File: break;
+  }
+  if (platform::FileSize(path) > platform::kMaxReadBytes) return "it is larger than a picture file may be (1 GiB)";
+  if (access(path.c_str(), R_OK) != 0) return "the file may not be read (no permission)";
+  return "the file cannot be read";
 }
 
 void FreeSpriteParts(const std::shared_ptr<TTexture>& texture, const std::shared_ptr<TSprite>& sprite) {
@@ -120,12 +134,18 @@ DecodedPicture DecodePictureBitmap(const std::string& path, int maxSide, bool re
   DecodedPicture result;
   result.failure = FailureLine(path);
   std::vector<uint8_t> bytes;
-  if (!platform::ReadFileBytes(path, bytes)) return result;
+  if (!platform::ReadFileBytes(path, bytes)) {
+    result.reason = UnreadableReason(path);
+    return result;
+  }
 
   // The header gives the upright sides, so the fit is known before decoding: a JPEG then decodes
   // reduced as far as the fit allows and only the work shrinks, not the result.
   platform::PictureSize upright;
-  if (!platform::ProbePictureFromMemory(bytes.data(), bytes.size(), upright)) return result;
+  if (!platform::ProbePictureFromMemory(bytes.data(), bytes.size(), upright)) {
+    result.reason = platform::LastDecodeRefusal();
+    return result;
+  }
   const TextureFit fit = FitPictureToTexture(upright.width, upright.height, maxSide);
   platform::DecodeOptions options;
   if (reducedDecoding) {
@@ -134,17 +154,26 @@ DecodedPicture DecodePictureBitmap(const std::string& path, int maxSide, bool re
   }
   FIBITMAP* bitmap = platform::LoadFreeImageBitmapFromMemory(bytes.data(), bytes.size(), options, &upright);
   bytes = {};
-  if (!bitmap) return result;
+  if (!bitmap) {
+    result.reason = platform::LastDecodeRefusal();
+    return result;
+  }
 
   if (static_cast<int>(FreeImage_GetWidth(bitmap)) != fit.width ||
       static_cast<int>(FreeImage_GetHeight(bitmap)) != fit.height) {
     FIBITMAP* rescaled = FreeImage_Rescale(bitmap, fit.width, fit.height, FILTER_BILINEAR);
     FreeImage_Unload(bitmap);
     bitmap = rescaled;
-    if (!bitmap) return result;
+    if (!bitmap) {
+      result.reason = "it could not be resized to " + std::to_string(fit.width) + " x " + std::to_string(fit.height);
+      return result;
+    }
   }
   bitmap = To32Bits(bitmap);
-  if (!bitmap) return result;
+  if (!bitmap) {
+    result.reason = "it could not be converted to 32 bits a pixel";
+    return result;
+  }
   result.bitmap = bitmap;
   result.pictureWidth = upright.width;
   result.pictureHeight = upright.height;
@@ -152,25 +181,38 @@ DecodedPicture DecodePictureBitmap(const std::string& path, int maxSide, bool re
   return result;
 }
 
-DecodedPixmap DecodePicturePixmap(const std::string& path, int maxSide, bool reducedDecoding) {
+namespace {
+
+DecodedPixmap DecodePixmap(const std::string& path, int maxSide, bool reducedDecoding, bool flattenOntoBlack) {
   DecodedPicture decoded = DecodePictureBitmap(path, maxSide, reducedDecoding);
   DecodedPixmap result;
   result.failure = decoded.failure;
+  result.reason = decoded.reason;
   if (!decoded.bitmap) return result;
   result.pixmap = platform::PixmapFromFreeImageRgba(decoded.bitmap);
   FreeImage_Unload(decoded.bitmap);
   if (!result.pixmap) {
     result.failure = FailureLine(path);
+    result.reason = "its pixels could not be copied";
     return result;
   }
+  if (flattenOntoBlack) result.pixmap->FlattenOntoBlack();
   result.pictureWidth = decoded.pictureWidth;
   result.pictureHeight = decoded.pictureHeight;
   return result;
 }
 
-void RecordPictureOutcome(const std::string& path, int pictureWidth, int pictureHeight, const std::string& failure) {
+}  // namespace
+
+DecodedPixmap DecodePicturePixmap(const std::string& path, int maxSide, bool reducedDecoding) {
+  return DecodePixmap(path, maxSide, reducedDecoding, true);
+}
+
+void RecordPictureOutcome(const std::string& path, int pictureWidth, int pictureHeight, const std::string& failure,
+                          const std::string& reason) {
   if (!failure.empty()) {
     WriteLogLine(failure);
+    if (!reason.empty()) WriteLogLine(" - Reason: " + reason);
     IgnorePicture(path);
     return;
   }
@@ -186,20 +228,25 @@ int QualityLevel(float quality) {
   return static_cast<int>(std::clamp(quality, -1.0f, static_cast<float>(kLargestLevel)));
 }
 
+// The pixmap of a file on the main thread, through the ignore list and the log.
+platform::PixmapRef LoadCheckedPixmap(const std::string& path, float quality, bool flattenOntoBlack) {
+  if (IsIgnoredPicture(path)) return nullptr;
+  DecodedPixmap decoded = DecodePixmap(path, MaxTextureSide(QualityLevel(quality)), true, flattenOntoBlack);
+  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure, decoded.reason);
+  return decoded.pixmap;
+}
+
 }  // namespace
 
 FIBITMAP* LoadFreeImagePicture(const std::string& path, float quality) {
   if (IsIgnoredPicture(path)) return nullptr;
   DecodedPicture decoded = DecodePictureBitmap(path, MaxTextureSide(QualityLevel(quality)));
-  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure);
+  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure, decoded.reason);
   return decoded.bitmap;
 }
 
 platform::PixmapRef LoadPicturePixmap(const std::string& path, float quality) {
-  if (IsIgnoredPicture(path)) return nullptr;
-  DecodedPixmap decoded = DecodePicturePixmap(path, MaxTextureSide(QualityLevel(quality)));
-  RecordPictureOutcome(path, decoded.pictureWidth, decoded.pictureHeight, decoded.failure);
-  return decoded.pixmap;
+  return LoadCheckedPixmap(path, quality, true);
 }
 
 std::shared_ptr<TTexture> PixTTexture::LoadAnimTexturePixMap(const platform::PixmapRef& pixmap, int flags,
@@ -293,7 +340,7 @@ std::shared_ptr<TSprite> PixmapToSprite(const platform::PixmapRef& pixmap, Entit
 }
 
 std::shared_ptr<TSprite> LoadPictureSprite(const std::string& path, EntityRef parent, float quality) {
-  platform::PixmapRef pixmap = LoadPicturePixmap(path, quality);
+  platform::PixmapRef pixmap = LoadCheckedPixmap(path, quality, false);
   if (!pixmap) return nullptr;
   return PixmapToSprite(pixmap, parent);
 }

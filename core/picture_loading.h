@@ -40,13 +40,14 @@ TextureFit FitPictureToTexture(int width, int height, int maxSide);
 // Decoding without any shared state (no log, no ignore list, no GL), so that it may run on several
 // threads at once: the file fitted to FitPictureToTexture of its upright sides and converted to 32
 // bits. A JPEG decodes already reduced by 2, 4 or 8 where the fit allows it (reducedDecoding false
-// decodes it whole first; the sides come out the same). On failure the bitmap or pixmap is null and
-// `failure` holds the log line for the main thread.
+// decodes it whole first; the sides come out the same). On failure the bitmap or pixmap is null,
+// `failure` holds the log line for the main thread and `reason` says why in a few words.
 struct DecodedPicture {
   FIBITMAP* bitmap = nullptr;  // the caller frees it with FreeImage_Unload
   int pictureWidth = 0;        // upright, before any rescale
   int pictureHeight = 0;
   std::string failure;
+  std::string reason;
 };
 DecodedPicture DecodePictureBitmap(const std::string& path, int maxSide, bool reducedDecoding = true);
 struct DecodedPixmap {
@@ -54,16 +55,22 @@ struct DecodedPixmap {
   int pictureWidth = 0;
   int pictureHeight = 0;
   std::string failure;
+  std::string reason;
 };
+// A picture for a card: cards are drawn without their texture's alpha, so a picture with transparent
+// pixels is flattened onto black (opaque) here, and shows what it shows over a dark background
+// instead of the colours its transparent pixels happen to hold.
 DecodedPixmap DecodePicturePixmap(const std::string& path, int maxSide, bool reducedDecoding = true);
 // Main thread: takes a decoding's outcome into the module, as LoadFreeImagePicture does. A failure
-// is logged and its path ignore-listed; a success sets LastPictureWidth and LastPictureHeight.
+// is logged, followed by a line with its reason when there is one, and its path ignore-listed; a
+// success sets LastPictureWidth and LastPictureHeight.
 void RecordPictureOutcome(const std::string& path, int pictureWidth, int pictureHeight,
-                          const std::string& failure);
+                          const std::string& failure, const std::string& reason = "");
 
 // Main thread. A 32-bit FreeImage bitmap with power-of-two sides no larger than the cap, or null
 // (free it with FreeImage_Unload). A file that fails is logged once and ignored from then on.
 FIBITMAP* LoadFreeImagePicture(const std::string& path, float quality);
+// The pixmap of DecodePicturePixmap, for a card.
 platform::PixmapRef LoadPicturePixmap(const std::string& path, float quality);
 
 // Textures made straight from pixmaps (no file); they join the engine's texture list.
@@ -88,4 +95,6 @@ std::shared_ptr<TBrush> LoadBrushPixmap(const platform::PixmapRef& pixmap, int f
 
 // A camera-facing sprite textured with the pixmap, 1 on the picture's longer side; null on failure.
 std::shared_ptr<TSprite> PixmapToSprite(const platform::PixmapRef& pixmap, EntityRef parent);
+// For the overlay's images (sparks, buttons): unlike a card's picture, the pixmap keeps its alpha,
+// which their blending uses.
 std::shared_ptr<TSprite> LoadPictureSprite(const std::string& path, EntityRef parent, float quality);

@@ -46,6 +46,14 @@ bool ClosesLoop(const TElement* parent, const TElement* child, size_t bound) {
 
 }  // namespace
 
+bool SamePoolName(std::string_view a, std::string_view b) {
+  const auto folder = [](std::string_view name) {
+    const size_t end = name.find_last_not_of("/\\");
+    return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
+  };
+  return folder(a) == folder(b);
+}
+
 bool PoolNameStaysInside(const std::string& name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
   if (name.size() >= 2 && name[1] == ':') return false;  // a drive
@@ -132,7 +140,7 @@ int TElementPool::Free() {
 std::shared_ptr<TElementPool> GetPool(const std::string& name, int textureQuality, int background,
                                       int create) {
   for (const auto& pool : PoolList) {
-    if (pool->name == name && pool->background == background) return pool;
+    if (SamePoolName(pool->name, name) && pool->background == background) return pool;
   }
   if (!create) return nullptr;
   auto pool = std::make_shared<TElementPool>();

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/element.h"
 #include "core/folder_loader.h"
@@ -35,8 +36,11 @@ extern std::list<std::shared_ptr<TElementPool>> FreedPoolList;
 // 1 once any pool was created or evicted; never cleared.
 extern int PoolsChanged;
 
-// The first pool of PoolList with this name and background flag; with none and create non-zero, a
-// new pool, loaded and appended to PoolList; else null.
+// Whether two pool names name the same folder: equal once trailing "/" and "\" are taken off, so
+// "Nature//" and "Nature" share one pool. Otherwise exact and case-sensitive.
+bool SamePoolName(std::string_view a, std::string_view b);
+// The first pool of PoolList with this name (SamePoolName) and background flag; with none and create
+// non-zero, a new pool, loaded and appended to PoolList; else null.
 std::shared_ptr<TElementPool> GetPool(const std::string& name, int textureQuality, int background,
                                       int create);
 // Frees unlocked pools while ElementCount + count passes PicLimit or object memory passes

@@ -68,6 +68,7 @@ SetFileValues ParseSetFileLines(std::span<const std::string> lines) {
   // Seconds to ms in 64 bits: a large number of seconds must not wrap into a negative duration.
   const int64_t durationMs = int64_t{platform::TextToInt(LineAt(lines, 3))} * 1000;
   values.viewDuration = static_cast<int>(std::clamp<int64_t>(durationMs, INT_MIN, INT_MAX));
+  values.viewSecondsUnreadable = !platform::TextHoldsInt(LineAt(lines, 3));
   values.nextSet = SeparateEntries(LineAt(lines, 4));
   values.randomize = platform::TextToInt(LineAt(lines, 5));
   return values;

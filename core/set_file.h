@@ -21,6 +21,8 @@ struct SetFileValues {
   // Line 3 entries with a value other than 0 that is no shape: they are skipped, and the reader says so.
   std::vector<std::string> refusedShapes;
   int viewDuration = 0;  // line 4, seconds read, kept in ms (clamped to the int range)
+  // Line 4 holds no number ("abc", "nan", an empty line): it reads as 0, which means no timer.
+  bool viewSecondsUnreadable = false;
   std::string nextSet;   // line 5, entries separated by NUL
   int randomize = 0;     // line 6
 };

@@ -191,7 +191,7 @@ int TCamera::ExtractFrustum() {
 }
 
 float TCamera::EntityInView(TEntity* entity) const {
-  if (auto* mesh = dynamic_cast<TMesh*>(entity)) mesh->GetBounds();
+  if (auto* mesh = TMesh::Cast(entity)) mesh->GetBounds();
   return EntityInFrustum(entity);
 }
 
@@ -201,7 +201,7 @@ float TCamera::EntityInFrustum(const TEntity* entity) const {
   float cy = entity->EntityY(1);
   float cz = entity->EntityZ(1);
   float radius = std::fabs(entity->cull_radius);
-  if (const auto* mesh = dynamic_cast<const TMesh*>(entity)) {
+  if (const auto* mesh = TMesh::Cast(entity)) {
     TEntity::TFormPoint(mesh->min_x + (mesh->max_x - mesh->min_x) / 2.0f,
                         mesh->min_y + (mesh->max_y - mesh->min_y) / 2.0f,
                         mesh->min_z + (mesh->max_z - mesh->min_z) / 2.0f, mesh, nullptr);

@@ -6,14 +6,20 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/anim/animation.h"
+#include "engine/anim/bone.h"
 #include "engine/brush.h"
 #include "engine/camera.h"
+#include "engine/collision_update.h"
+#include "engine/debug/debug.h"
+#include "engine/debug/utility.h"
 #include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/global.h"
 #include "engine/hardware_info.h"
 #include "engine/light.h"
 #include "engine/mesh.h"
+#include "engine/model/model.h"
 #include "engine/ovix2d.h"
 #include "engine/pick.h"
 #include "engine/pivot.h"
@@ -104,6 +110,31 @@ float PickedTime();
 TEntity* PickedEntity();
 TSurface* PickedSurface();
 int PickedTriangle();
+
+// --- Collisions and the world step: pairs of types, entity types, impacts of the last update --
+// Method 1 sphere, 2 polygons, 3 box; response 1 stop, 2 slide, 3 slide measured in x and z.
+int Collisions(int src_type, int dest_type, int method, int response);
+int ClearCollisions();
+// The collision update, then one animation step of every playing entity, scaled by speed.
+int UpdateWorld(float speed = 1.0f);
+int EntityType(EntityRef entity, int type, int recursive = 0);  // type 0 .. 99; 0 takes no part
+int GetEntityType(ConstEntityRef entity);
+// Forgets the impacts and takes the current position as the start of the next sweep.
+int ResetEntity(EntityRef entity);
+// An entity of the type that this one hit, or that hit this one, in the last update; else null.
+TEntity* EntityCollided(ConstEntityRef entity, int type);
+int CountCollisions(ConstEntityRef entity);
+// Impacts numbered from 1; outside 1 .. CountCollisions they read 0 or null.
+float CollisionX(ConstEntityRef entity, int index);
+float CollisionY(ConstEntityRef entity, int index);
+float CollisionZ(ConstEntityRef entity, int index);
+float CollisionNX(ConstEntityRef entity, int index);
+float CollisionNY(ConstEntityRef entity, int index);
+float CollisionNZ(ConstEntityRef entity, int index);
+float CollisionTime(ConstEntityRef entity, int index);
+TEntity* CollisionEntity(ConstEntityRef entity, int index);
+TSurface* CollisionSurface(ConstEntityRef entity, int index);
+int CollisionTriangle(ConstEntityRef entity, int index);
 
 // --- Pivots and lights --------------------------------------------------------------------------
 std::shared_ptr<TPivot> CreatePivot(EntityRef parent = nullptr);
@@ -211,6 +242,20 @@ float MeshDepth(EngineRef<TMesh> mesh);
 int CountSurfaces(EngineRef<const TMesh> mesh);
 TSurface* GetSurface(EngineRef<const TMesh> mesh, int n);  // from 1
 TSurface* FindSurface(EngineRef<const TMesh> mesh, EngineRef<const TBrush> brush);
+
+// --- Models and animation: load model files, play and pose their keyframe sequences -----------
+// A missing file gives a cube without parent; a bad one raises "Invalid b3d file" (or its version).
+std::shared_ptr<TMesh> LoadMesh(const std::string& file, EntityRef parent = nullptr);
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& file, EntityRef parent = nullptr);
+// Mode 0 stop, 1 loop, 2 ping-pong, 3 once; trans steps of transition first.
+int Animate(EntityRef entity, int mode = 1, float speed = 1.0f, int sequence = 0, int transition = 0);
+int SetAnimTime(EntityRef entity, float time, int sequence = 0);
+int AnimSeq(ConstEntityRef entity);
+int AnimLength(ConstEntityRef entity);
+float AnimTime(ConstEntityRef entity);
+int Animating(ConstEntityRef entity);
+// Frames counted from the start of the given sequence; returns the new sequence's number.
+int ExtractAnimSeq(EntityRef entity, int first_frame, int last_frame, int sequence = 0);
 
 // --- Sprites: flat camera-facing squares -------------------------------------------------------
 std::shared_ptr<TSprite> CreateSprite(EntityRef parent = nullptr);

@@ -79,6 +79,33 @@ TEntity* LinePick(float x, float y, float z, float dx, float dy, float dz, float
 int EntityVisible(ConstEntityRef source, ConstEntityRef destination) {
   return source ? TPick::EntityVisible(source.get(), destination.get()) : 0;
 }
+
+// --- Collisions -----------------------------------------------------------------------------------
+
+int Collisions(int src_type, int dest_type, int method, int response) {
+  return TGlobal::Collisions(src_type, dest_type, method, response);
+}
+int ClearCollisions() { return TGlobal::ClearCollisions(); }
+int UpdateWorld(float speed) { return TGlobal::UpdateWorld(speed); }
+int EntityType(EntityRef entity, int type, int recursive) { return entity ? entity->EntityType(type, recursive) : 0; }
+int GetEntityType(ConstEntityRef entity) { return entity ? entity->GetEntityType() : 0; }
+int ResetEntity(EntityRef entity) { return entity ? entity->ResetEntity() : 0; }
+TEntity* EntityCollided(ConstEntityRef entity, int type) { return entity ? entity->EntityCollided(type) : nullptr; }
+int CountCollisions(ConstEntityRef entity) { return entity ? entity->CountCollisions() : 0; }
+float CollisionX(ConstEntityRef entity, int index) { return entity ? entity->CollisionX(index) : 0.0f; }
+float CollisionY(ConstEntityRef entity, int index) { return entity ? entity->CollisionY(index) : 0.0f; }
+float CollisionZ(ConstEntityRef entity, int index) { return entity ? entity->CollisionZ(index) : 0.0f; }
+float CollisionNX(ConstEntityRef entity, int index) { return entity ? entity->CollisionNX(index) : 0.0f; }
+float CollisionNY(ConstEntityRef entity, int index) { return entity ? entity->CollisionNY(index) : 0.0f; }
+float CollisionNZ(ConstEntityRef entity, int index) { return entity ? entity->CollisionNZ(index) : 0.0f; }
+float CollisionTime(ConstEntityRef entity, int index) { return entity ? entity->CollisionTime(index) : 0.0f; }
+TEntity* CollisionEntity(ConstEntityRef entity, int index) {
+  return entity ? entity->CollisionEntity(index) : nullptr;
+}
+TSurface* CollisionSurface(ConstEntityRef entity, int index) {
+  return entity ? entity->CollisionSurface(index) : nullptr;
+}
+int CollisionTriangle(ConstEntityRef entity, int index) { return entity ? entity->CollisionTriangle(index) : 0; }
 float PickedX() { return TPick::PickedX(); }
 float PickedY() { return TPick::PickedY(); }
 float PickedZ() { return TPick::PickedZ(); }
@@ -252,6 +279,24 @@ int CountSurfaces(EngineRef<const TMesh> mesh) { return mesh ? mesh->CountSurfac
 TSurface* GetSurface(EngineRef<const TMesh> mesh, int n) { return mesh ? mesh->GetSurface(n) : nullptr; }
 TSurface* FindSurface(EngineRef<const TMesh> mesh, EngineRef<const TBrush> brush) {
   return mesh ? mesh->FindSurface(brush.get()) : nullptr;
+}
+
+// --- Models and animation -------------------------------------------------------------------------
+
+std::shared_ptr<TMesh> LoadMesh(const std::string& file, EntityRef parent) { return TMesh::LoadMesh(file, parent.get()); }
+std::shared_ptr<TMesh> LoadAnimMesh(const std::string& file, EntityRef parent) {
+  return TMesh::LoadAnimMesh(file, parent.get());
+}
+int Animate(EntityRef entity, int mode, float speed, int sequence, int transition) {
+  return entity ? entity->Animate(mode, speed, sequence, transition) : 0;
+}
+int SetAnimTime(EntityRef entity, float time, int sequence) { return entity ? entity->SetAnimTime(time, sequence) : 0; }
+int AnimSeq(ConstEntityRef entity) { return entity ? entity->AnimSeq() : 0; }
+int AnimLength(ConstEntityRef entity) { return entity ? entity->AnimLength() : 0; }
+float AnimTime(ConstEntityRef entity) { return entity ? entity->AnimTime() : 0.0f; }
+int Animating(ConstEntityRef entity) { return entity ? entity->Animating() : 0; }
+int ExtractAnimSeq(EntityRef entity, int first_frame, int last_frame, int sequence) {
+  return entity ? entity->ExtractAnimSeq(first_frame, last_frame, sequence) : 0;
 }
 
 // --- Sprites --------------------------------------------------------------------------------------

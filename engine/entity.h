@@ -15,6 +15,21 @@
 class TSurface;
 class TTexture;
 
+// Picking's broad phase for one entity: a sphere in scene space around everything its pick test
+// can hit, kept with the inputs it was made from so that it is made again only when the entity
+// has moved or its pick shape changed (pick.cpp fills and reads it).
+struct TPickSphere {
+  enum Reach { kUnknown, kSphere, kNeverHits, kAlwaysTest };
+  TMatrix mat;           // the global matrix the sphere was made from
+  float shape[6] = {};   // the pick radius, the box, or the collider's bounds, by mode
+  int mode = 0;          // the pick mode it was made for
+  Reach reach = kUnknown;
+  float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+  // Rounding of the exact test, scaled to scene units: above 1 where the box test's own axes
+  // are skewed and its local coordinates stretch when mapped back.
+  float slack_scale = 1.0f;
+};
+
 // Ownership: the engine lists and the parent's child_list hold entities by shared pointer; the
 // parent link is plain. Methods that enter the entity into a list need it to be owned by a
 // shared pointer already (every creator makes it so); for an entity that is not, they do nothing.
@@ -24,6 +39,11 @@ class TTexture;
 // method and query converts at its interface, so callers see scene values.
 class TEntity : public std::enable_shared_from_this<TEntity> {
  public:
+  // Kinds that hot paths ask about without a dynamic_cast, set by the constructors of the classes
+  // that carry them (a sprite is a mesh too).
+  static constexpr unsigned kKindMesh = 1u;
+  static constexpr unsigned kKindSprite = 2u;
+
   TEntity() = default;
   TEntity(const TEntity&) = delete;
   TEntity& operator=(const TEntity&) = delete;
@@ -60,6 +80,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   std::vector<TCollisionImpact> collision;  // the impacts of the last collision update
   int pick_mode = 0;  // 0 not pickable, 1 sphere, 2 polygons, 3 box
   int obscurer = 0;
+  TPickSphere pick_sphere;  // a cache of picking's; copies start without one
+  unsigned kind_bits = 0;   // kKindMesh, kKindSprite
 
   int anim = 0;
   int anim_render = 0;
@@ -97,6 +119,25 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int TurnEntity(float pitch, float yaw, float roll, int glob);  // glob is ignored
   int PointEntity(const TEntity* target, float roll);
 
+  // --- Animation control (engine/anim/entity_animation.cpp; LoadAnimSeq with the model reader) --
+  // A sequence outside 0 .. no_seqs makes the setters do nothing and the queries give 0.
+  // Appends the animation of another model file as a new sequence starting at the old last frame
+  // (its keys replace that frame's); returns its number. A bone the file lacks keeps its keys and
+  // gets the new frames without keys, so every key array keeps frames + 1 entries. 0 without a file,
+  // when this is no animated mesh, when the file's root is a bone or it has no animation, or when the
+  // new keys of all bones would pass the file's reading budget; a broken file raises the reader's error.
+  int LoadAnimSeq(const std::string& file);
+  // A new sequence of frames first .. last counted from the start of sequence seq; its number.
+  int ExtractAnimSeq(int first, int last, int seq);
+  // Starts playing seq (mode 0 stop, 1 loop, 2 ping-pong, 3 once) after trans transition steps.
+  int Animate(int mode, float speed, int seq, int trans);
+  // Poses the entity at once at a time of seq, wrapped into the sequence, and stops stepping it.
+  int SetAnimTime(float time, int seq);
+  int AnimSeq() const { return anim_seq; }
+  int AnimLength() const;
+  float AnimTime() const;  // from the sequence's start; 0 in a transition or once stopped
+  int Animating() const;
+
   // --- Render properties (all write the entity's own brush) ------------------------------------
   int EntityColor(float red, float green, float blue);  // 0 .. 255
   int EntityAlpha(float alpha);
@@ -114,6 +155,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
   int ShowEntity();
   int HideEntity();
   int Hidden() const;  // 1 when this entity or any ancestor is hidden
+  bool IsMesh() const { return (kind_bits & kKindMesh) != 0; }
+  bool IsSprite() const { return (kind_bits & kKindSprite) != 0; }
   int NameEntity(const std::string& new_name);
 
   // --- Hierarchy --------------------------------------------------------------------------------

@@ -67,6 +67,17 @@ public:
   // Forgets every registered collision pair.
   static int ClearCollisions();
 
+  // --- Collision pairs (collision_update.cpp) -----------------------------------------------------
+  // Entities of src_type are swept against those of dest_type by method (1 sphere, 2 polygons,
+  // 3 box) and answered by response (1 stop, 2 slide, 3 slide in x and z); a pair already
+  // registered for the two types takes the new method and response. Returns 0.
+  static int Collisions(int src_type, int dest_type, int method, int response);
+
+  // --- World step (world_update.cpp) --------------------------------------------------------------
+  // The collision update, then one step of every playing animation, each advanced by its own
+  // speed times speed (the collisions do not take it). Returns 0.
+  static int UpdateWorld(float speed);
+
   // Helpers of the calls above, public for TOvix2D and tests.
   // Colour depth after the mode rule: 0 means a window.
   static int ScreenDepthFor(int depth, int mode);

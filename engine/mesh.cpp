@@ -18,7 +18,9 @@ bool BrushNeedsBlend(const TBrush& brush) {
 
 }  // namespace
 
-TMesh::TMesh() : surf_list(std::make_shared<TList<TSurface>>()), col_tree(std::make_shared<TColTree>()) {}
+TMesh::TMesh() : surf_list(std::make_shared<TList<TSurface>>()), col_tree(std::make_shared<TColTree>()) {
+  kind_bits |= kKindMesh;
+}
 
 std::shared_ptr<TMesh> TMesh::CreateMesh(TEntity* parent) {
   auto mesh = std::make_shared<TMesh>();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/brush.h"
@@ -21,6 +22,12 @@ class TSurface;
 class TMesh : public TEntity {
  public:
   TMesh();
+
+  // The entity as a mesh, or null when it is none (or null): the type tag, not a dynamic_cast.
+  static TMesh* Cast(TEntity* entity) { return entity != nullptr && entity->IsMesh() ? static_cast<TMesh*>(entity) : nullptr; }
+  static const TMesh* Cast(const TEntity* entity) {
+    return entity != nullptr && entity->IsMesh() ? static_cast<const TMesh*>(entity) : nullptr;
+  }
 
   // Cached bounds in the mesh's own scene coordinates (z as the scene sees it); see GetBounds.
   float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
@@ -50,6 +57,10 @@ class TMesh : public TEntity {
 
   // --- Creation and copies ---------------------------------------------------------------------
   static std::shared_ptr<TMesh> CreateMesh(TEntity* parent);
+  // Models (engine/model/): the file's hierarchy, or a cube without parent when there is no such file.
+  static std::shared_ptr<TMesh> LoadAnimMesh(const std::string& file, TEntity* parent);
+  // The file's hierarchy collapsed into one new mesh; null when the model's root is not a mesh.
+  static std::shared_ptr<TMesh> LoadMesh(const std::string& file, TEntity* parent);
   // A new mesh under parent holding a deep copy of this mesh's geometry (not its entity settings).
   std::shared_ptr<TMesh> CopyMesh(TEntity* parent);
   // Appends this mesh's surfaces to target: into target's first surface with an equal brush, else

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/anim/bone.h"
 #include "engine/surface.h"
 
 std::shared_ptr<TEntity> TMesh::CopyEntity(TEntity* parent) {
@@ -49,7 +50,13 @@ std::shared_ptr<TMesh> TMesh::CopyMesh(TEntity* parent) {
 int TMesh::CopyBonesList(const TEntity* entity, std::vector<std::shared_ptr<TBone>>& bone_list, int& count) {
   if (entity == nullptr) return 0;
   for (const auto& child : entity->child_list) {
-    // No entity kind is a bone yet: the bone class enters the list here when it exists.
+    if (auto bone = std::dynamic_pointer_cast<TBone>(child)) {
+      // The list is as long as the count says, the bone last (a caller may start it part-filled).
+      if (++count > 0) {
+        bone_list.resize(static_cast<size_t>(count));
+        bone_list.back() = std::move(bone);
+      }
+    }
     CopyBonesList(child.get(), bone_list, count);
   }
   return 0;

@@ -9,9 +9,9 @@
 
 #include <GL/glew.h>
 
+#include "engine/draw_state.h"
 #include "engine/global.h"
-#include "engine/hardware_info.h"
-#include "engine/sprite.h"
+#include "engine/shared_quad.h"
 #include "engine/surface.h"
 #include "engine/texture.h"
 
@@ -74,19 +74,6 @@ void RefreshAnimatedBuffer(TSurface& animated) {
   animated.reset_vbo = 0;
 }
 
-// How many texture units the drawing may use.
-int UsableTextureUnits() {
-  if (glActiveTextureARB == nullptr || glClientActiveTextureARB == nullptr) return 1;
-  const int units = THardwareInfo::max_tex_units;
-  return units > 0 ? std::min(units, TBrush::kMaxLayers) : TBrush::kMaxLayers;
-}
-
-void SelectUnit(int unit) {
-  if (glActiveTextureARB == nullptr || glClientActiveTextureARB == nullptr) return;
-  glActiveTextureARB(GL_TEXTURE0 + unit);
-  glClientActiveTextureARB(GL_TEXTURE0 + unit);
-}
-
 // The texture of a layer (the entity brush's before the surface brush's) and its GL name, with
 // the brush's frame clamped to that texture's frames. Null when neither brush has a texture
 // there or the texture has no GL name for it (freed, or a failed upload).
@@ -101,47 +88,24 @@ TTexture* LayerTexture(const TBrush& entity_brush, const TBrush& surface_brush, 
   return name != 0 ? texture : nullptr;
 }
 
-void ApplyTextureEnvironment(int blend) {
-  switch (blend) {
-    case 0:
-    case 1:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      break;
-    case 3:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-      break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    default:  // 2 and anything unknown multiply
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      break;
-  }
-}
+// Where a surface's arrays come from for one draw.
+enum class ArraySource { kClient, kOwnBuffers, kSharedQuad };
 
-// Binds and sets up one texture layer on the active unit, its coordinates and its texture matrix.
-void ApplyTextureLayer(TTexture& texture, GLuint name, int frame, const TSurface& surface,
-                       bool buffers) {
+// Sets up one texture layer on its unit: texture, sampling, generated coordinates, environment,
+// coordinates and texture matrix, each sent only when it differs from what the unit holds.
+void ApplyTextureLayer(int unit, TTexture& texture, GLuint name, int frame, const TSurface& surface,
+                       ArraySource arrays) {
   const int flags = texture.flags;
   const bool cube = (flags & TTexture::kCubeMap) != 0;
   const bool sphere = (flags & TTexture::kSphereMap) != 0;
 
-  glEnable(GL_TEXTURE_2D);
+  draw_state::SelectUnit(unit);
+  draw_state::Texture2D(true);
   // A cube-map name cannot be bound to the 2D target (GL refuses it), and the cube map outranks
   // the 2D target on its unit anyway; the 2D filters and wrapping only concern 2D textures.
-  if (!cube) glBindTexture(GL_TEXTURE_2D, name);
+  if (!cube) draw_state::BindTexture2D(name);
 
-  if (flags & TTexture::kMasked) {
-    glEnable(GL_ALPHA_TEST);
-  } else {
-    glDisable(GL_ALPHA_TEST);
-  }
+  draw_state::Enable(draw_state::kAlphaTest, (flags & TTexture::kMasked) != 0);
 
   const int sampling = flags & (TTexture::kMipmapped | TTexture::kClampU | TTexture::kClampV);
   if (!cube && texture.SamplingFlagsChanged(frame, sampling)) {
@@ -159,24 +123,16 @@ void ApplyTextureLayer(TTexture& texture, GLuint name, int frame, const TSurface
   if (sphere) {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-  } else {
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
   }
-
   if (cube) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
+    draw_state::CubeMap(true);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
+    draw_state::TexGen(true, true, true);
     if (texture.cube_mode == 1 || texture.cube_mode == 2) {
       const GLint mode = texture.cube_mode == 1 ? GL_REFLECTION_MAP : GL_NORMAL_MAP;
       glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
@@ -184,27 +140,42 @@ void ApplyTextureLayer(TTexture& texture, GLuint name, int frame, const TSurface
       glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
     }
   } else {
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    glDisable(GL_TEXTURE_GEN_R);
+    draw_state::CubeMap(false);
+    draw_state::TexGen(sphere, sphere, false);
   }
 
-  ApplyTextureEnvironment(texture.blend);
+  draw_state::TextureEnvironment(texture.blend);
 
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  const bool second_set = texture.coords != 0;
-  if (buffers) {
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, surface.vbo_id[second_set ? 2 : 1]);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-  } else {
-    glTexCoordPointer(2, GL_FLOAT, 0,
-                      second_set ? surface.vert_tex_coords1.data() : surface.vert_tex_coords0.data());
+  draw_state::TexCoordArray(true);
+  const int set = texture.coords != 0 ? 1 : 0;
+  switch (arrays) {
+    case ArraySource::kSharedQuad:
+      shared_quad::BindTexCoords(unit, set);
+      break;
+    case ArraySource::kOwnBuffers:
+      draw_state::BindArrayBuffer(surface.vbo_id[set != 0 ? 2 : 1]);
+      glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+      draw_state::SetTexCoordSource(unit, nullptr);
+      break;
+    case ArraySource::kClient:
+      glTexCoordPointer(2, GL_FLOAT, 0, set != 0 ? surface.vert_tex_coords1.data() : surface.vert_tex_coords0.data());
+      draw_state::SetTexCoordSource(unit, nullptr);
+      break;
   }
 
-  glMatrixMode(GL_TEXTURE);
+  // A scale of 1 by 1 is the identity: a plain picture leaves the unit's identity matrix alone.
+  const bool moved = texture.u_pos != 0.0f || texture.v_pos != 0.0f;
+  const bool scaled = (texture.u_scale != 0.0f || texture.v_scale != 0.0f) &&
+                      !(texture.u_scale == 1.0f && texture.v_scale == 1.0f);
+  if (!moved && !scaled && texture.angle == 0.0f && !sphere && !cube) {
+    draw_state::IdentityTextureMatrix();
+    return;
+  }
+  draw_state::MatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  if (texture.u_pos != 0.0f || texture.v_pos != 0.0f) glTranslatef(texture.u_pos, texture.v_pos, 0.0f);
+  if (moved) glTranslatef(texture.u_pos, texture.v_pos, 0.0f);
   if (texture.angle != 0.0f) glRotatef(texture.angle, 0.0f, 0.0f, 1.0f);
-  if (texture.u_scale != 0.0f || texture.v_scale != 0.0f) glScalef(texture.u_scale, texture.v_scale, 1.0f);
+  if (scaled) glScalef(texture.u_scale, texture.v_scale, 1.0f);
   if (sphere) glScalef(1.0f, -1.0f, -1.0f);
   if (cube) {
     glScalef(1.0f, -1.0f, -1.0f);
@@ -217,41 +188,24 @@ void ApplyTextureLayer(TTexture& texture, GLuint name, int frame, const TSurface
     }
     glMultMatrixd(inverse_rotation);
   }
-}
-
-// Leaves units 0 .. layers - 1 with no texture, no generated coordinates, an identity texture
-// matrix and no texture-coordinate array, so no later draw reads this surface's pointers.
-void ResetTextureUnits(int layers) {
-  for (int unit = 0; unit < layers; ++unit) {
-    SelectUnit(unit);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
+  draw_state::TextureMatrixChanged();
 }
 
 }  // namespace
 
-// Leaves GL as the last surface set it (blending, depth mask and test, blend function, colour
-// material, shade model, culling, alpha test, material, light-model ambient, array pointers and
-// buffer bindings, the matrix mode GL_TEXTURE after a textured surface and the last layer's texture
-// unit); fog as it was before the mesh. Every texture unit it used is switched off again, with no
-// texture-coordinate array left enabled. The next mesh sets everything again before it draws.
+// Inside a render pass the mesh sends only the settings that differ from the mesh drawn before it
+// (draw_state.h); on its own it is a pass of one. Either way GL is left as the last surface set it
+// (blending, depth mask and test, blend function, colour material, shade model, culling, alpha
+// test, material, light-model ambient, array pointers), except what ending a pass puts back: fog
+// as before, every used texture unit off with an identity matrix and no coordinate array, unit 0
+// and the model-view matrix selected, no buffer bound.
 int TMesh::Update() {
-  const bool fog_was_on = glIsEnabled(GL_FOG) == GL_TRUE;
-  glDisable(GL_ALPHA_TEST);
-  if (order != 0) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-  }
+  const bool own_pass = !draw_state::InPass();
+  if (own_pass) draw_state::BeginPass();
+  const bool fog_on = draw_state::PassFog();
+  draw_state::Enable(draw_state::kAlphaTest, false);
+  draw_state::Enable(draw_state::kDepthTest, order == 0);
+  draw_state::DepthMask(order == 0);
 
   // Blending is decided per mesh, and once one surface needs it every later one does: the list
   // order already draws opaque surfaces first.
@@ -259,8 +213,7 @@ int TMesh::Update() {
 
   const bool buffer_calls = BuffersAvailable();
   const bool vbo_allowed = TGlobal::vbo_enabled == 1 && buffer_calls;
-  const int unit_limit = UsableTextureUnits();
-  const TMatrix& draw_matrix = dynamic_cast<const TSprite*>(this) != nullptr ? mat_sp : mat;
+  const TMatrix& draw_matrix = IsSprite() ? mat_sp : mat;
 
   auto animated_it = anim_surf_list.begin();
   size_t index = 0;
@@ -268,48 +221,47 @@ int TMesh::Update() {
     TSurface& surface = *surface_ptr;
     TSurface* animated = nullptr;
     if (animated_it != anim_surf_list.end()) animated = (animated_it++)->get();
-    const int surface_blend = index >= first_blended ? 1 : 0;
+    const bool surface_blend = index >= first_blended;
     ++index;
 
     const bool use_buffers = vbo_allowed && surface.no_tris >= kVboMinTriangles;
-    if (!use_buffers && surface.vbo_id[0] != 0) surface.FreeVBO();
-    if (!SurfaceDrawable(surface)) continue;
+    if (!use_buffers && surface.vbo_id[0] != 0) {
+      surface.FreeVBO();
+      draw_state::ForgetBuffers();  // a deleted buffer that was bound is bound no more
+    }
     if (!AnimatedCoversBase(animated, surface)) animated = nullptr;
     const bool animated_positions = anim_render != 0 && animated != nullptr;
+    const bool shared = vbo_allowed && !use_buffers && !animated_positions && shared_quad::Holds(surface);
+    if (!shared && !SurfaceDrawable(surface)) continue;
 
     if (use_buffers) {
       RefreshBuffers(surface);
       // Drawing from the animated positions needs their buffer even when the animation stopped.
       if (animated != nullptr && (anim != 0 || animated_positions)) RefreshAnimatedBuffer(*animated);
+      draw_state::ForgetBuffers();
     }
 
     const TBrush& surface_brush = surface.brush;
-    const float red = brush.red * surface_brush.red;
-    const float green = brush.green * surface_brush.green;
-    const float blue = brush.blue * surface_brush.blue;
     const float alpha = brush.alpha * surface_brush.alpha - fade_alpha;
+    const GLfloat colour[4] = {brush.red * surface_brush.red, brush.green * surface_brush.green,
+                               brush.blue * surface_brush.blue, alpha};
     float shine = brush.shine != 0.0f ? brush.shine : surface_brush.shine;
     if (shine != 0.0f && surface_brush.shine != 0.0f) shine *= surface_brush.shine;
     const int blend = brush.blend != 0 ? brush.blend : surface_brush.blend;
     const int fx = brush.fx | surface_brush.fx;
 
-    if (surface_blend == 1) {
-      glEnable(GL_BLEND);
-      glDepthMask(GL_FALSE);
-    } else {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
-    }
+    draw_state::Enable(draw_state::kBlend, surface_blend);
+    draw_state::DepthMask(!surface_blend);
     switch (blend) {
       case 0:
       case 1:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        draw_state::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         break;
       case 2:
-        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        draw_state::BlendFunc(GL_DST_COLOR, GL_ZERO);
         break;
       case 3:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        draw_state::BlendFunc(GL_SRC_ALPHA, GL_ONE);
         break;
       default:
         break;
@@ -317,72 +269,69 @@ int TMesh::Update() {
 
     GLfloat ambient[4] = {TGlobal::ambient_red, TGlobal::ambient_green, TGlobal::ambient_blue, 1.0f};
     if (fx & 1) ambient[0] = ambient[1] = ambient[2] = 1.0f;
-    if (fx & 2) {
-      glEnable(GL_COLOR_MATERIAL);
-    } else {
-      glDisable(GL_COLOR_MATERIAL);
-    }
-    glShadeModel((fx & 4) ? GL_FLAT : GL_SMOOTH);
+    draw_state::Enable(draw_state::kColorMaterial, (fx & 2) != 0);
+    draw_state::ShadeModel((fx & 4) ? GL_FLAT : GL_SMOOTH);
     // Fog off for one surface must not carry over to the next surface of the same mesh.
-    if (fx & 8) {
-      glDisable(GL_FOG);
-    } else if (fog_was_on) {
-      glEnable(GL_FOG);
-    }
-    if (fx & 16) {
-      glDisable(GL_CULL_FACE);
-    } else {
-      glEnable(GL_CULL_FACE);
-    }
+    draw_state::Enable(draw_state::kFog, fog_on && (fx & 8) == 0);
+    draw_state::Enable(draw_state::kCullFace, (fx & 16) == 0);
 
-    if (use_buffers) {
-      const TSurface& positions = animated_positions ? *animated : surface;
-      glBindBufferARB(GL_ARRAY_BUFFER_ARB, positions.vbo_id[0]);
+    ArraySource arrays = ArraySource::kClient;
+    const TSurface& positions = animated_positions ? *animated : surface;
+    if (shared && shared_quad::BindArrays()) {
+      arrays = ArraySource::kSharedQuad;
+    } else if (use_buffers) {
+      arrays = ArraySource::kOwnBuffers;
+      draw_state::BindArrayBuffer(positions.vbo_id[0]);
       glVertexPointer(3, GL_FLOAT, 0, nullptr);
-      glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, surface.vbo_id[5]);
-      glBindBufferARB(GL_ARRAY_BUFFER_ARB, surface.vbo_id[3]);
+      draw_state::BindElementBuffer(surface.vbo_id[5]);
+      draw_state::BindArrayBuffer(surface.vbo_id[3]);
       glNormalPointer(GL_FLOAT, 0, nullptr);
-      glBindBufferARB(GL_ARRAY_BUFFER_ARB, surface.vbo_id[4]);
+      draw_state::BindArrayBuffer(surface.vbo_id[4]);
       glColorPointer(4, GL_FLOAT, 0, nullptr);
+      draw_state::SetVertexSource(nullptr);
     } else {
+      if (shared && !SurfaceDrawable(surface)) continue;  // no shared buffer after all
       if (buffer_calls) {
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        draw_state::BindArrayBuffer(0);
+        draw_state::BindElementBuffer(0);
       }
-      const TSurface& positions = animated_positions ? *animated : surface;
       glVertexPointer(3, GL_FLOAT, 0, positions.vert_coords.data());
       glColorPointer(4, GL_FLOAT, 0, surface.vert_col.data());
       glNormalPointer(GL_FLOAT, 0, surface.vert_norm.data());
+      draw_state::SetVertexSource(nullptr);
     }
 
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    const GLfloat colour[4] = {red, green, blue, alpha};
-    const GLfloat specular[4] = {shine, shine, shine, shine};
-    glMaterialfv(GL_FRONT, GL_AMBIENT, colour);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, colour);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT, GL_SHININESS, 100.0f);
+    draw_state::LightModelAmbient(ambient);
+    draw_state::Material(colour, shine);
 
-    const int layers = std::min(std::max(brush.no_texs, surface_brush.no_texs), unit_limit);
-    for (int layer = 0; layer < layers; ++layer) {
+    // Every unit this surface does not texture is switched off, including units a surface drawn
+    // before it used.
+    const int layers = std::min(std::max(brush.no_texs, surface_brush.no_texs), TBrush::kMaxLayers);
+    const int units = std::max(layers, draw_state::UnitsMaybeOn());
+    for (int unit = 0; unit < units; ++unit) {
       GLuint name = 0;
       int frame = 0;
-      TTexture* texture = LayerTexture(brush, surface_brush, layer, name, frame);
-      if (texture == nullptr) continue;
-      SelectUnit(layer);
-      ApplyTextureLayer(*texture, name, frame, surface, use_buffers);
+      TTexture* texture = unit < layers ? LayerTexture(brush, surface_brush, unit, name, frame) : nullptr;
+      if (texture != nullptr && unit < draw_state::UsableUnits()) {
+        ApplyTextureLayer(unit, *texture, name, frame, surface, arrays);
+      } else {
+        draw_state::SwitchOffUnit(unit);
+      }
     }
 
-    glMatrixMode(GL_MODELVIEW);
+    draw_state::MatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMultMatrixf(draw_matrix.Data());
-    const GLsizei corners = static_cast<GLsizei>(surface.no_tris) * 3;
-    glDrawElements(GL_TRIANGLES, corners, GL_UNSIGNED_SHORT, use_buffers ? nullptr : surface.tris.data());
+    if (arrays == ArraySource::kSharedQuad) {
+      glDrawElements(GL_TRIANGLES, shared_quad::kCorners, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+      const GLsizei corners = static_cast<GLsizei>(surface.no_tris) * 3;
+      glDrawElements(GL_TRIANGLES, corners, GL_UNSIGNED_SHORT,
+                     arrays == ArraySource::kOwnBuffers ? nullptr : surface.tris.data());
+    }
     glPopMatrix();
-
-    ResetTextureUnits(layers);
   }
 
-  if (fog_was_on) glEnable(GL_FOG);
+  if (own_pass) draw_state::EndPass();
   return 0;
 }

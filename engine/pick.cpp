@@ -12,6 +12,7 @@
 #include "engine/entity.h"
 #include "engine/global.h"
 #include "engine/mesh.h"
+#include "engine/pick_sphere.h"
 #include "engine/surface.h"
 
 namespace {
@@ -39,7 +40,7 @@ void SceneTransform(const TEntity& entity, Transform& transform) {
 // The surface of the mesh with the given 1-based number, as a counted reference; null when the
 // entity is no mesh or has no such surface.
 std::shared_ptr<TSurface> CountedSurface(TEntity* entity, int number) {
-  const auto* mesh = dynamic_cast<const TMesh*>(entity);
+  const TMesh* mesh = TMesh::Cast(entity);
   if (mesh == nullptr || mesh->surf_list == nullptr) return nullptr;
   const TSurface* wanted = mesh->GetSurface(number);
   if (wanted == nullptr) return nullptr;
@@ -49,6 +50,20 @@ std::shared_ptr<TSurface> CountedSurface(TEntity* entity, int number) {
   return nullptr;
 }
 
+// A pick reads a few scattered fields of every pickable entity; with a thousand of them those
+// lines are asked for a few entities ahead.
+constexpr int kPrefetchDistance = 4;
+
+void PrefetchPickFields(const TEntity* entity) {
+  __builtin_prefetch(&entity->parent);
+  __builtin_prefetch(&entity->mat);
+  __builtin_prefetch(reinterpret_cast<const char*>(&entity->mat) + 63);
+  __builtin_prefetch(&entity->pick_mode);
+  __builtin_prefetch(&entity->pick_sphere.shape);
+  __builtin_prefetch(&entity->pick_sphere.reach);
+  __builtin_prefetch(&entity->kind_bits);
+}
+
 bool Finite3(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 }  // namespace
@@ -56,13 +71,8 @@ bool Finite3(double x, double y, double z) { return std::isfinite(x) && std::isf
 bool DetectPick(const CollisionInfo& info, const Line& line, float radius, Collision& collision,
                 const Transform& transform, const MeshCollider* collider, int method) {
   if (!CollideEntity(line, radius, transform, collider, method, collision, info)) return false;
+  StoreHit(collision);
   CollisionResults& r = collision_results;
-  r.hit_nx = collision.nx;
-  r.hit_ny = collision.ny;
-  r.hit_nz = collision.nz;
-  r.hit_surface = collision.surface;
-  r.hit_triangle = collision.triangle;
-  r.hit_time = collision.time;
   // With a radius the swept sphere touches the entity one radius behind its centre, along the normal.
   r.hit_x = line.x + collision.time * line.dx - radius * collision.nx;
   r.hit_y = line.y + collision.time * line.dy - radius * collision.ny;
@@ -135,19 +145,26 @@ TEntity* TPick::Pick(float ax, float ay, float az, float bx, float by, float bz,
   // A fresh record accepts hits up to the end of the line; it carries the best time across entities.
   Collision collision;
 
+  const PickSphereLine sphere_line = MakePickSphereLine(pick_line);
   std::shared_ptr<TEntity> found;
+  auto ahead = pick_list.begin();
+  for (int k = 0; k < kPrefetchDistance && ahead != pick_list.end(); ++k) PrefetchPickFields((ahead++)->get());
   for (const auto& entity : pick_list) {
+    if (ahead != pick_list.end()) PrefetchPickFields((ahead++)->get());
     if (entity == nullptr || entity->pick_mode == 0 || entity->Hidden() == 1) continue;
+    const MeshCollider* collider = nullptr;
+    if (TMesh* mesh = TMesh::Cast(entity.get()); mesh != nullptr && mesh->col_tree != nullptr) {
+      // Built the first time any pick reaches the mesh, whatever its mode and whether it is tested:
+      // a collider keeps the vertices of its build, so when it is built must not depend on culling.
+      TColTree& tree = *mesh->col_tree;
+      if (tree.c_col_tree == nullptr || tree.reset_col_tree == 1) tree.TreeCheck(mesh);  // else it has nothing to do
+      collider = tree.c_col_tree;
+    }
+    if (broad_phase && !PickSphereMayHit(*entity, collider, sphere_line, radius, collision.time)) continue;
     SceneTransform(*entity, pick_transform);
     if (entity->pick_mode != 2) {
       UpdateCollisionInfo(pick_info, entity->radius_x, entity->box_x, entity->box_y, entity->box_z,
                           entity->box_x + entity->box_w, entity->box_y + entity->box_h, entity->box_z + entity->box_d);
-    }
-    const MeshCollider* collider = nullptr;
-    if (auto* mesh = dynamic_cast<TMesh*>(entity.get()); mesh != nullptr && mesh->col_tree != nullptr) {
-      // Built the first time any pick reaches the mesh, whatever its mode.
-      mesh->col_tree->TreeCheck(mesh);
-      collider = mesh->col_tree->c_col_tree;
     }
     if (DetectPick(pick_info, pick_line, radius, collision, pick_transform, collider, entity->pick_mode)) {
       found = entity;

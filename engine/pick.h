@@ -26,6 +26,11 @@ class TPick {
   static inline std::shared_ptr<TSurface> picked_surf;
   static inline int picked_tri = 0;
 
+  // True: entities whose pick sphere the line misses, or enters later than the best hit so far,
+  // are not tested. False tests every pickable entity; the results are the same either way, and
+  // the tests and benchmarks compare the two.
+  static inline bool broad_phase = true;
+
   // From the camera's near plane to its far plane through window point x, y (pixels, y down), with
   // the matrices of the camera's last render. A camera that has not rendered, or whose matrices
   // cannot be inverted, gives a miss.
@@ -52,7 +57,8 @@ class TPick {
 
   // The search behind every pick: each visible entity of pick_list with a pick mode, in list order,
   // tested by its mode (1 sphere, 2 polygons, 3 box). The nearest hit wins; of equally near hits
-  // the one later in the list.
+  // the one later in the list. A mesh's collider is brought up to date whenever the walk reaches
+  // it, tested or not.
   static TEntity* Pick(float ax, float ay, float az, float bx, float by, float bz, float radius);
 };
 

@@ -30,17 +30,19 @@ std::shared_ptr<TSprite> TSprite::CreateSprite(TEntity* parent) {
   sprite->class_name = "Sprite";
   sprite->AttachNewEntity(parent);
 
-  TSurface* surface = sprite->CreateSurface(nullptr);
-  // v runs down the picture: its top row (v 0) is at y 1.
-  surface->AddVertex(-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-  surface->AddVertex(-1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-  surface->AddVertex(1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-  surface->AddVertex(1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
-  surface->AddTriangle(0, 1, 2);
-  surface->AddTriangle(0, 2, 3);
-
+  AddSquare(*sprite->CreateSurface(nullptr));
   sprite->EntityFX(1);
   return sprite;
+}
+
+void TSprite::AddSquare(TSurface& surface) {
+  // v runs down the picture: its top row (v 0) is at y 1.
+  surface.AddVertex(-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+  surface.AddVertex(-1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  surface.AddVertex(1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+  surface.AddVertex(1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+  surface.AddTriangle(0, 1, 2);
+  surface.AddTriangle(0, 2, 3);
 }
 
 std::shared_ptr<TSprite> TSprite::LoadSprite(const std::string& file, int flags, TEntity* parent) {

@@ -2,7 +2,6 @@
 // "Tools.set" chains, with touch menus behind two menu buttons, and runs until Esc.
 #include "kiosk/kiosk.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "core/menus.h"
 #include "core/osd_items.h"
 #include "core/set_list.h"
+#include "core/set_keys.h"
 #include "core/settings.h"
 #include "core/show.h"
 #include "engine/engine.h"
@@ -27,9 +27,6 @@
 
 namespace {
 
-constexpr int kKeyN = 78;
-// Shapes 1 to 17 in the order their keys are tested: 1 to 9, 0, Q, W, E, R, T, Y, U.
-constexpr std::array<int, 17> kShapeKeys = {49, 50, 51, 52, 53, 54, 55, 56, 57, 48, 81, 87, 69, 82, 84, 89, 85};
 // A button's alpha change per unit of frame delta while it fades.
 constexpr float kButtonFade = 0.05f;
 
@@ -206,24 +203,7 @@ int LoadMenus() {
   return 0;
 }
 
-int HandleKioskKeys() {
-  // Held by a local owner: switching sets replaces CurrentSet while the old set's method runs.
-  const std::shared_ptr<TImageSet> set = CurrentSet;
-  if (platform::KeyHit(kKeyN) > 0 && set) {
-    if (platform::KeyDown(platform::kKeyLeftShift) || platform::KeyDown(platform::kKeyRightShift))
-      set->SwitchToNextSet();
-    else
-      set->AdvanceShape(1);
-  }
-  for (size_t index = 0; index < kShapeKeys.size(); ++index) {
-    if (platform::KeyHit(kShapeKeys[index]) > 0) {
-      const std::shared_ptr<TImageSet> shown = CurrentSet;
-      if (shown) shown->ForceShape(static_cast<int>(index) + 1);
-      break;
-    }
-  }
-  return 0;
-}
+int HandleKioskKeys() { return HandleSetKeys(); }
 
 int main() {
   platform::SetUpProcessMemory();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -177,18 +178,38 @@ std::unique_ptr<TextWriter> TextWriter::Create(const std::string& path) {
   return writer;
 }
 
+std::unique_ptr<TextWriter> TextWriter::Append(const std::string& path, std::string* reason) {
+  const auto refuse = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return nullptr;
+  };
+  if (path.empty()) return refuse("no file name");
+  if (IsEmbeddedPath(path)) return refuse("embedded files cannot be written");
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (!file) return refuse(std::strerror(errno));
+  auto writer = std::unique_ptr<TextWriter>(new TextWriter());
+  writer->file_ = file;
+  return writer;
+}
+
 TextWriter::~TextWriter() {
   if (file_) std::fclose(file_);
 }
 
-bool TextWriter::WriteLine(const std::string& bytes) {
-  if (!file_) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return false;
-  return std::fwrite("\r\n", 1, 2, file_) == 2;
+bool TextWriter::Failed() {
+  failure_ = std::strerror(errno);
+  return false;
 }
 
-void TextWriter::Flush() {
-  if (file_) std::fflush(file_);
+bool TextWriter::WriteLine(const std::string& bytes) {
+  if (!file_) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return Failed();
+  return std::fwrite("\r\n", 1, 2, file_) == 2 || Failed();
+}
+
+bool TextWriter::Flush() {
+  if (!file_) return false;
+  return std::fflush(file_) == 0 || Failed();
 }
 
 }  // namespace platform

@@ -53,16 +53,24 @@ class TextReader {
 // Reads the first `count` lines of a file by the rules above; a missing file gives `count` empty lines.
 std::vector<std::string> ReadTextLines(const std::string& path, int count);
 
-// A text file created (replacing any old one) for writing lines that end in CR LF.
+// A text file written in lines that end in CR LF.
 class TextWriter {
  public:
-  static std::unique_ptr<TextWriter> Create(const std::string& path);  // null when not creatable
+  // Created, replacing any old file of that name; null when it cannot be created.
+  static std::unique_ptr<TextWriter> Create(const std::string& path);
+  // Opened for lines after what the file already holds, created when missing; null when it cannot be
+  // opened, with the system's reason ("No such file or directory") in `reason` when one is given.
+  static std::unique_ptr<TextWriter> Append(const std::string& path, std::string* reason = nullptr);
   ~TextWriter();
-  bool WriteLine(const std::string& bytes);  // writes bytes + "\r\n"
-  void Flush();
+  bool WriteLine(const std::string& bytes);  // writes bytes + "\r\n"; false when that failed
+  bool Flush();                              // false when what was written could not reach the file
+  // The system's reason for the last failed write or flush ("No space left on device"); "" until one.
+  const std::string& Failure() const { return failure_; }
 
  private:
+  bool Failed();
   std::FILE* file_ = nullptr;
+  std::string failure_;
 };
 
 }  // namespace platform

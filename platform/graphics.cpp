@@ -12,6 +12,7 @@
 
 #include "platform/draw2d.h"
 #include "platform/input.h"
+#include "platform/window_errors.h"
 
 namespace platform {
 namespace {
@@ -253,6 +254,7 @@ bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags) {
   SetSwapInterval(state, state.fullScreen ? 1 : 0);
 
   Input().Reset();
+  CatchWindowErrors(state.window);
   int mouseX = 0, mouseY = 0;
   SDL_GetMouseState(&mouseX, &mouseY);
   Input().SetMousePosition(mouseX, mouseY);
@@ -270,6 +272,7 @@ bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags) {
 void CloseGraphics() {
   GraphicsState& state = State();
   DestroyWindow(state);
+  SettleWindowErrors();
   if (state.videoStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     state.videoStarted = false;

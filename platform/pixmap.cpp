@@ -37,12 +37,23 @@ void DebugLog(const std::string& line) {
   if (hook) hook(line);
 }
 
+// The reason the last decoding on this thread refused its picture; see LastDecodeRefusal.
+thread_local std::string last_refusal;
+
+// Refuses a picture: the reason is kept for LastDecodeRefusal and goes to the debug hook.
+bool Refuse(const std::string& reason) {
+  last_refusal = reason;
+  DebugLog("Pixmap: " + reason);
+  return false;
+}
+
 // Set while a decode runs, so that FreeImage's messages can mark it as failed.
 struct DecodeWatch;
 thread_local DecodeWatch* current_decode = nullptr;  // FreeImage reports on the decoding thread
 
 struct DecodeWatch {
   bool premature_end = false;
+  std::string last_message;  // FreeImage's last word on this decode, for the refusal's reason
   DecodeWatch() { current_decode = this; }
   ~DecodeWatch() { current_decode = nullptr; }
   DecodeWatch(const DecodeWatch&) = delete;
@@ -51,6 +62,7 @@ struct DecodeWatch {
 
 void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message) {
   if (current_decode && message && std::strstr(message, "Premature end")) current_decode->premature_end = true;
+  if (current_decode && message) current_decode->last_message = message;
   const char* name = format == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(format);
   DebugLog(std::string("FreeImage") + (name ? std::string(" (") + name + ")" : std::string()) + ": " +
            (message ? message : ""));
@@ -214,10 +226,7 @@ bool PlanDecode(FREE_IMAGE_FORMAT format, const uint8_t* bytes, size_t size, con
   switch (format) {
     case FIF_JPEG:
       read = ReadJpegLayout(bytes, size, plan.jpeg);
-      if (!read) {
-        DebugLog("Pixmap: JPEG segments do not hold together");
-        return false;
-      }
+      if (!read) return Refuse("its JPEG segments do not hold together (damaged or cut short)");
       plan.stored = {plan.jpeg.width, plan.jpeg.height};
       if (plan.jpeg.exif_size > 0) plan.orientation = ReadExifOrientation(bytes + plan.jpeg.exif_offset, plan.jpeg.exif_size);
       break;
@@ -226,14 +235,11 @@ bool PlanDecode(FREE_IMAGE_FORMAT format, const uint8_t* bytes, size_t size, con
     case FIF_BMP: read = ReadBmpSides(bytes, size, plan.stored); break;
     default: read = ReadTgaSides(bytes, size, plan.stored); break;
   }
-  if (!read) {
-    DebugLog("Pixmap: picture header does not hold together");
-    return false;
-  }
+  if (!read) return Refuse("its header does not hold together (damaged or cut short)");
   if (!PictureSidesAllowed(plan.stored.width, plan.stored.height, options.max_pixels)) {
-    DebugLog("Pixmap: refused a picture of " + std::to_string(plan.stored.width) + " x " +
-             std::to_string(plan.stored.height) + " pixels");
-    return false;
+    return Refuse("it claims " + std::to_string(plan.stored.width) + " x " + std::to_string(plan.stored.height) +
+                  " pixels, more than a picture may have (" + std::to_string(options.max_pixels / 1000000) +
+                  " megapixels, " + std::to_string(kMaxPictureSide) + " a side)");
   }
   if (format == FIF_JPEG) {
     bool turned = OrientationSwapsSides(plan.orientation);
@@ -399,6 +405,22 @@ PixmapRef Pixmap::MaskColour(uint8_t red, uint8_t green, uint8_t blue) const {
   return masked;
 }
 
+bool Pixmap::FlattenOntoBlack() {
+  if (format_ != PixelFormat::RGBA8888 && format_ != PixelFormat::BGRA8888) return false;
+  bool flattened = false;
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* p = Row(y);
+    for (int x = 0; x < width_; ++x, p += 4) {
+      const unsigned alpha = p[3];
+      if (alpha == 255) continue;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * alpha + 127) / 255);
+      p[3] = 255;
+      flattened = true;
+    }
+  }
+  return flattened;
+}
+
 void InitPixmapDecoding() {
   // FreeImage is usually self-initialising on Linux; calling it again is harmless and the message
   // hook must be installed either way, so FreeImage never prints to the console.
@@ -415,14 +437,12 @@ namespace {
 bool Examine(const uint8_t* bytes, size_t size, const DecodeOptions& options, FREE_IMAGE_FORMAT& format,
              DecodePlan& plan) {
   InitPixmapDecoding();
-  if (!bytes || size == 0) return false;
+  last_refusal.clear();
+  if (!bytes || size == 0) return Refuse("the file is empty");
   MemoryReader reader{bytes, size};
   FreeImageIO io = ReaderIO();
   format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
-  if (!IsDecodedFormat(format)) {
-    DebugLog("Pixmap: not a BMP, PNG, JPEG, GIF or TGA picture");
-    return false;
-  }
+  if (!IsDecodedFormat(format)) return Refuse("not a BMP, PNG, JPEG, GIF or TGA picture");
   return PlanDecode(format, bytes, size, options, plan);
 }
 
@@ -461,15 +481,32 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const
   // libjpeg fills a cut-off picture with grey and only warns, and the BMP codec ignores a short
   // read of its pixel block; both mean the file is truncated, which we refuse like any broken file.
   bool truncated = watch.premature_end || (format == FIF_BMP && source.short_read);
-  if (bitmap && (truncated || !FreeImage_HasPixels(bitmap) ||
-                 !PictureSidesAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), options.max_pixels))) {
-    FreeImage_Unload(bitmap);
-    bitmap = nullptr;
+  if (!bitmap && (truncated || source.short_read)) {
+    Refuse("it ends before its picture data does (truncated)");
+    return nullptr;
   }
-  if (!bitmap) return nullptr;
+  if (!bitmap) {
+    Refuse("the decoder could not read its picture data" +
+           (watch.last_message.empty() ? std::string() : " (" + watch.last_message + ")"));
+    return nullptr;
+  }
+  if (truncated) {
+    Refuse("it ends before its picture data does (truncated)");
+  } else if (!FreeImage_HasPixels(bitmap)) {
+    Refuse("the decoder gave no pixels");
+  } else if (!PictureSidesAllowed(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap), options.max_pixels)) {
+    Refuse("it decodes to more pixels than its header said");
+  }
+  if (!last_refusal.empty()) {
+    FreeImage_Unload(bitmap);
+    return nullptr;
+  }
 
   bitmap = TurnUpright(bitmap, plan.orientation);
-  if (!bitmap) return nullptr;
+  if (!bitmap) {
+    Refuse("it could not be turned upright");
+    return nullptr;
+  }
   if (upright) *upright = UprightSides(plan);
   return bitmap;
 }
@@ -482,6 +519,7 @@ FIBITMAP* LoadFreeImageBitmap(const std::string& path, const DecodeOptions& opti
   if (upright) *upright = PictureSize{};
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes)) {
+    last_refusal = "the file cannot be read";
     DebugLog("Pixmap: cannot read " + path);
     return nullptr;
   }
@@ -549,6 +587,8 @@ PixmapRef LoadPixmap(const std::string& path) {
   if (!pixmap) DebugLog("Pixmap: cannot convert " + path);
   return pixmap;
 }
+
+std::string LastDecodeRefusal() { return last_refusal; }
 
 void SetPixmapDebugHook(std::function<void(const std::string&)> hook) {
   std::lock_guard<std::mutex> lock(debug_hook_mutex);

@@ -57,6 +57,10 @@ class Pixmap {
   PixmapRef FlipVertical() const;                  // copy with the rows in reverse order
   // RGBA copy in which every pixel of exactly this colour gets alpha 0 and every other pixel alpha 255.
   PixmapRef MaskColour(uint8_t red, uint8_t green, uint8_t blue) const;
+  // In place: every pixel of an RGBA or BGRA pixmap composited over black and made opaque (colour x
+  // alpha / 255, rounded; alpha 255). Returns whether any pixel was not opaque; other formats are left
+  // alone and give false.
+  bool FlattenOntoBlack();
 
  private:
   Pixmap() = default;
@@ -114,6 +118,11 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const
 // everything that decoding would refuse before allocating pixels. Nothing is decoded.
 bool ProbePictureFromMemory(const uint8_t* bytes, size_t size, PictureSize& upright,
                             const DecodeOptions& options = DecodeOptions{});
+
+// Why the last decoding or probe on the calling thread refused its picture, in a few words that a log
+// line can carry ("not a BMP, PNG, JPEG, GIF or TGA picture", "it ends before its picture data does
+// (truncated)"); "" when it succeeded. Decodings on other threads leave it alone.
+std::string LastDecodeRefusal();
 
 // Starts FreeImage and routes its messages to the debug hook; decoding does it on first use, and it
 // runs once however many threads call it.

@@ -62,6 +62,15 @@ int TextToInt(std::string_view text) {
   return static_cast<int>(magnitude == kLimit ? kLimit - 1 : magnitude);
 }
 
+bool TextHoldsInt(std::string_view text) {
+  size_t at = SkipSpace(text);
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (at >= text.size()) return false;
+  if (text[at] == '$') return at + 1 < text.size() && HexValue(text[at + 1]) >= 0;
+  if (text[at] == '%') return at + 1 < text.size() && (text[at + 1] == '0' || text[at + 1] == '1');
+  return IsDigit(text[at]);
+}
+
 float TextToFloat(std::string_view text) {
   size_t at = SkipSpace(text);
   std::string number;  // the matched text

@@ -12,6 +12,9 @@ namespace platform {
 // beyond the int range gives the nearest int; "$" and "%" values keep their low 32 bits, as a bit
 // pattern ("$FFFFFFFF" is -1).
 int TextToInt(std::string_view text);
+// True when TextToInt finds a number in the text: a digit right after the white space and sign, or
+// after "$" or "%" a digit of that base. "abc", "nan", "-" and an empty line hold none: they read as 0.
+bool TextHoldsInt(std::string_view text);
 
 // Skips leading white space, then reads an optional sign, digits with an optional decimal point, and
 // an optional exponent ("e" or "E", optional sign, digits). No number gives 0. The decimal point is

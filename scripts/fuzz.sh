@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in fuzz/ with clang and libFuzzer (plus AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for a bounded time, starting from its
-# committed seed corpus. FUZZ_SECONDS sets the time per target (default 60); extra arguments go to
-# every libFuzzer run. Inputs that crash, leak or time out land in build-fuzz/findings/<target>/;
-# commit such an input to fuzz/corpus/<target>/ and add a regression test. Exits non-zero on a finding.
+# committed seed corpus; the targets run side by side. FUZZ_SECONDS sets the time per target
+# (default 60); extra arguments go to every libFuzzer run. Inputs that crash, leak or time out land
+# in build-fuzz/findings/<target>/; commit such an input to fuzz/corpus/<target>/ and add a
+# regression test. Exits non-zero on a finding.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -13,21 +14,43 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYP
   -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target fuzz_targets --parallel "$(nproc)"
 
-status=0
-summary=()
-for program in "$build_dir"/fuzz/*_fuzz; do
-  [ -x "$program" ] || continue
+# Targets run side by side, at most one per core, so CI's time grows with the longest target rather
+# than with their number.
+run_target() {
+  local program="$1" name seeds work findings log
+  shift
   name="$(basename "$program" _fuzz)"
   seeds="$root/fuzz/corpus/$name"
   work="$build_dir/corpus/$name"      # what the run learns grows here, never in the repository
   findings="$build_dir/findings/$name"
+  log="$build_dir/$name.log"
   rm -rf "$findings"
   mkdir -p "$work" "$findings"
-  log="$build_dir/$name.log"
   echo "== $name: ${seconds}s from $(ls "$seeds" | wc -l) seeds"
   # A limit of 1 GB of memory per input and 10 s per input: more of either is a finding.
-  if ! "$program" -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$work" "$seeds" >"$log" 2>&1; then
+  "$program" -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$@" "$work" "$seeds" >"$log" 2>&1
+}
+
+jobs_max="$(nproc)"
+names=()
+pids=()
+for program in "$build_dir"/fuzz/*_fuzz; do
+  [ -x "$program" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  run_target "$program" "$@" &
+  pids+=("$!")
+  names+=("$(basename "$program" _fuzz)")
+done
+
+status=0
+summary=()
+for i in "${!names[@]}"; do
+  name="${names[$i]}"
+  log="$build_dir/$name.log"
+  work="$build_dir/corpus/$name"
+  findings="$build_dir/findings/$name"
+  if ! wait "${pids[$i]}"; then
     status=1
     echo "!! $name found a problem; see $log and $findings/"
     tail -n 40 "$log"

@@ -77,6 +77,16 @@ void DeleteCollisionInfo(CollisionInfo* info) { delete info; }
 Matrix& NextPoolMatrix() { return MatrixPool.slots[MatrixPool.counter++ % kRingSlots]; }
 Transform& NextPoolTransform() { return TransformPool.slots[TransformPool.counter++ % kRingSlots]; }
 
+void StoreHit(const Collision& collision) {
+  CollisionResults& r = collision_results;
+  r.hit_nx = collision.nx;
+  r.hit_ny = collision.ny;
+  r.hit_nz = collision.nz;
+  r.hit_time = collision.time;
+  r.hit_surface = collision.surface;
+  r.hit_triangle = collision.triangle;
+}
+
 float FinalX() { return collision_results.final_x; }
 float FinalY() { return collision_results.final_y; }
 float FinalZ() { return collision_results.final_z; }

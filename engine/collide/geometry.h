@@ -130,6 +130,9 @@ struct CollisionResults {
 
 extern CollisionResults collision_results;
 
+// Copies the contact's normal, time, surface and triangle into the hit results.
+void StoreHit(const Collision& collision);
+
 float FinalX();
 float FinalY();
 float FinalZ();

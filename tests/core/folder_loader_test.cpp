@@ -1,5 +1,6 @@
 // Tests of the folder loader: the picture filter, nested and looping folders, the loading screen's
-// frames, Esc in a sub-folder, broken pictures, and decoding ahead giving the same pictures.
+// frames, Esc in a sub-folder, broken pictures, files left out for their size, and decoding ahead
+// giving the same pictures.
 #include "core/folder_loader.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/engine.h"
 #include "platform/input.h"
 #include "support/gl_test_window.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 #include "tests/core/picture_files.h"
 
@@ -188,6 +190,47 @@ TEST_F(FolderLoader, EscapeStopsOnlyTheFolderBeingLoaded) {
   // A hit left over from before the load is forgotten when a folder starts.
   PressEscape();
   EXPECT_EQ(Load(folder_.Path(), 2)->size(), 5u);
+}
+
+TEST_F(FolderLoader, PictureFilesLeftOutForTheirSizeAreCountedInOneLine) {
+  WriteNoisePicture(folder_.Path("kept.png"), 32, 32);
+  folder_.Write("tiny.jpg", Bytes(100));
+  folder_.Write("notes.txt", Bytes(100));  // not a picture at all: not counted
+  fs::create_directories(folder_.Path("camera/raw.jpg"));  // a folder: not counted
+  for (const char* name : {"camera/IMG_0001.JPG", "camera/IMG_0002.jpg"}) {
+    fs::resize_file(folder_.Write(name, ""), 12u << 20);  // sparse: no 12 MB written
+  }
+  fs::create_directories(folder_.Path("none"));
+  WriteNoisePicture(folder_.Path("none/fine.png"), 32, 32);
+
+  const struct {
+    std::string folder;
+    std::vector<std::string> names;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {folder_.Path(),
+       {"kept.png", "fine.png"},
+       {"Skipped 3 picture files in " + folder_.Path() +
+        " for their size: a picture file must be over 2048 bytes and under 10 MB"}},
+      {folder_.Path("camera"),
+       {},
+       {"Skipped 2 picture files in " + folder_.Path("camera") +
+        " for their size: a picture file must be over 2048 bytes and under 10 MB"}},
+      {folder_.Path("none"), {"fine.png"}, {}},
+  };
+  for (const auto& c : cases) {
+    for (int workers : {0, 2}) {
+      SCOPED_TRACE(c.folder + ", workers " + std::to_string(workers));
+      testing::internal::CaptureStdout();
+      const auto list = Load(c.folder, workers);
+      std::vector<std::string> lines;
+      for (const std::string& message : testsupport::LoggedMessages(testing::internal::GetCapturedStdout())) {
+        if (message.rfind("Skipped ", 0) == 0) lines.push_back(message);
+      }
+      EXPECT_EQ(Names(*list), c.names);
+      EXPECT_EQ(lines, c.lines);
+    }
+  }
 }
 
 TEST_F(FolderLoader, ABrokenPictureIsLoggedOnceAndIgnoredAfterwards) {

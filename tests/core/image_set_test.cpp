@@ -23,6 +23,7 @@
 #include "core/show.h"
 #include "core/sparks.h"
 #include "engine/engine.h"
+#include "platform/graphics.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/log_lines.h"
@@ -204,6 +205,43 @@ TEST_F(SetFileRead, InitStoresTheFileAndSkipsShapesOutsideTheTable) {
   EXPECT_EQ(SetList.size(), 1u);
 }
 
+TEST_F(SetFileRead, ViewSecondsThatAreNoNumberReadAsNoTimerAndAreLoggedOnce) {
+  const struct {
+    std::string line;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"abc", {"View seconds of set Slow are not a number (line 4 of Sets/Slow.set: \"abc\"): read as 0, so no "
+               "timer moves its shapes on"}},
+      {"nan", {"View seconds of set Slow are not a number (line 4 of Sets/Slow.set: \"nan\"): read as 0, so no "
+               "timer moves its shapes on"}},
+      {"", {"View seconds of set Slow are not a number (line 4 of Sets/Slow.set: \"\"): read as 0, so no timer "
+            "moves its shapes on"}},
+      {"0", {}},
+      {"12s", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    folder_.Write("Sets/Slow.set", "Beach\n\n1\n" + c.line + "\nFast\n0\n");
+    const std::shared_ptr<TImageSet> set = TImageSet::New();
+    ::testing::internal::CaptureStdout();
+    set->Init("Sets/Slow.set", 0);
+    std::vector<std::string> lines;
+    for (const std::string& message : LoggedMessages(::testing::internal::GetCapturedStdout())) {
+      if (message.find("line 4") != std::string::npos) lines.push_back(message);
+    }
+    EXPECT_EQ(lines, c.logged);
+    EXPECT_EQ(set->viewDuration, c.line == "12s" ? 12000 : 0);
+    SetList.clear();
+  }
+  // The root set's seconds are never used: nothing to say about them.
+  folder_.Write("Tools.set", "\n\n\n\nSlow\n0\n");
+  ::testing::internal::CaptureStdout();
+  TImageSet::New()->Init("Tools.set", 1);
+  for (const std::string& message : LoggedMessages(::testing::internal::GetCapturedStdout())) {
+    EXPECT_EQ(message.find("line 4"), std::string::npos) << message;
+  }
+}
+
 TEST_F(SetFileRead, TheRootSetLoadsItsPoolsTrimsAndReservesItsCards) {
   const std::vector<std::string> files = WritePictures("r", 1, 64);
   fs::create_directories(fs::path(folder_.Path()) / "Pictures" / "Pool");
@@ -276,6 +314,7 @@ TEST_F(Budget, ShownPicturesCountTwiceAndEnterOneAfterAnother) {
 TEST_F(Budget, OverTheBudgetOrLinkedBelowAnotherIsHeldBack) {
   VramScope = 10 * kMiB;
   const std::shared_ptr<TImageSet> set = TImageSet::New();
+  set->name = "Eight";
   set->imagesLoaded = 1;
   for (int i = 0; i < 8; ++i) set->sprites.push_back(BareElement(kMiB));
   // The second picture is linked below the first: never a card of the shape, counted twice.
@@ -283,17 +322,25 @@ TEST_F(Budget, OverTheBudgetOrLinkedBelowAnotherIsHeldBack) {
   TElement* child = std::next(set->sprites.begin())->get();
   parent->childElement = child;
   child->parentElement = parent;
+  ::testing::internal::CaptureStdout();
   set->PrepPictures();
-  // 1 shown (2), child (4), shown (6), shown (8), shown (10), then 11, 12, 13 held back.
+  const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+  // 1 shown (2), child (4), shown (6), shown (8), shown (10), then 11, 12, 13 held back: said once,
+  // counting the pictures that could be cards (not the linked child).
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "Held back 3 of 7 pictures and 0 of 0 backgrounds of set Eight for the VRAM budget (VRAM scope 10 MB)"});
   EXPECT_EQ(set->sprites.size(), 4u);
   EXPECT_EQ(set->pictures.size(), 4u);
   EXPECT_EQ(set->pictures.front().get(), child);
   EXPECT_EQ(set->vramsize, 13 * kMiB);
   EXPECT_EQ(ChangeTimes(set->sprites), (std::vector<int>{250, 500, 750, 1000}));
 
-  // The next showing puts the held pictures back in before counting again.
+  // The next showing puts the held pictures back in before counting again; only the linked child
+  // stays out, which is no budget matter.
   VramScope = 64 * kMiB;
+  ::testing::internal::CaptureStdout();
   set->PrepPictures();
+  EXPECT_TRUE(LoggedMessages(::testing::internal::GetCapturedStdout()).empty());
   EXPECT_EQ(set->sprites.size(), 7u);
   EXPECT_EQ(set->pictures.size(), 1u);
 }
@@ -304,21 +351,26 @@ TEST_F(Budget, BackgroundsTakeFifteenPercentThenGetASecondChance) {
     int pictures;
     size_t shownBackgrounds;
     int64_t vramsize;
+    std::vector<std::string> logged;
   } cases[] = {
       // 15 of 100 MiB: one background of 10 MiB fits, two are held; 4 pictures fill 80 more, and
       // 10 + 80 + 10 is not below 100.
-      {"budget full", 4, 1, 90 * kMiB},
+      {"budget full", 4, 1, 90 * kMiB,
+       {"Held back 0 of 4 pictures and 2 of 3 backgrounds of set Backed for the VRAM budget (VRAM scope 100 MB)"}},
       // With 2 pictures the held backgrounds get in afterwards: 10 + 40 + 10 + 10 = 70.
-      {"second chance", 2, 3, 70 * kMiB},
+      {"second chance", 2, 3, 70 * kMiB, {}},
   };
   for (const Case& c : cases) {
     VramScope = 100 * kMiB;
     const std::shared_ptr<TImageSet> set = TImageSet::New();
+    set->name = "Backed";
     set->imagesLoaded = 1;
     for (int i = 0; i < c.pictures; ++i) set->sprites.push_back(BareElement(10 * kMiB));
     set->backgrounds = {BareElement(10 * kMiB), BareElement(10 * kMiB), BareElement(10 * kMiB)};
     const TList<TElement> order = set->backgrounds;
+    ::testing::internal::CaptureStdout();
     set->PrepPictures();
+    EXPECT_EQ(LoggedMessages(::testing::internal::GetCapturedStdout()), c.logged) << c.title;
     EXPECT_EQ(set->backgrounds.size(), c.shownBackgrounds) << c.title;
     EXPECT_EQ(set->bgpictures.size(), 3 - c.shownBackgrounds) << c.title;
     EXPECT_EQ(set->backgrounds.front(), order.front()) << c.title;
@@ -384,6 +436,66 @@ TEST_F(Shapes, AForcedShapeComesFirstAndTheQueueStillFollows) {
   // A later showing starts from the whole queue again.
   set->LoadSet();
   EXPECT_EQ(set->activeShape, 1);
+}
+
+TEST_F(Shapes, ASetWithNothingToShowAndNoTimerSaysThatNothingMovesItOn) {
+  const std::string stall = "Nothing moves set Empty on: it has nothing to show and no timer (N or Shift+N does)";
+  const struct {
+    const char* title;
+    int pictures;
+    std::vector<int> shapes;
+    int viewDurationMs;
+    bool logged;
+  } cases[] = {
+      {"no pictures, a circle and no timer", 0, {1}, 0, true},
+      {"a timer moves it on", 0, {1}, 5000, false},
+      {"a track's camera path ends", 0, {9}, 0, false},
+      {"no shapes: taken down and expired", 0, {}, 0, false},
+      {"a picture on screen", 1, {1}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::shared_ptr<TImageSet> set = PictureSet("Empty", WritePictures("e", c.pictures), c.shapes, c.viewDurationMs);
+    ::testing::internal::CaptureStdout();
+    set->LoadSet();
+    for (int frame = 0; frame < 10; ++frame) UpdateFrame(1, 0);
+    const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(CountOf(messages, stall), c.logged ? 1 : 0);
+    SetList.clear();
+    CurrentSet = nullptr;
+  }
+}
+
+// Every set that names the background pool shows its backdrops, on its first showing and when it comes
+// round again, although the sets share the pool's cards and leaving a set hides them.
+TEST_F(Shapes, BackgroundsShowEveryTimeTheirSetComesOnScreen) {
+  fs::create_directories(fs::path(folder_.Path()) / "Pictures" / "Backdrops");
+  folder_.Write("Pictures/Backdrops/b0.png", PngBytes(64, 64, 200));
+  folder_.Write("Pictures/Backdrops/b1.png", PngBytes(64, 64, 120));
+  const std::shared_ptr<TImageSet> first = PictureSet("First", {}, {1}, 0);
+  const std::shared_ptr<TImageSet> second = PictureSet("Second", {}, {1}, 0);
+  first->backgroundPath = "Backdrops";
+  second->backgroundPath = "Backdrops";
+  // The share of the window's pixels that are lit once the set's backdrop has faded in.
+  const auto litShare = [] {
+    for (int frame = 0; frame < 120; ++frame) UpdateFades(1.0f);
+    RenderWorld();
+    std::vector<uint8_t> rgba;
+    EXPECT_TRUE(platform::ReadPixels(0, 0, 320, 240, rgba));
+    size_t lit = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) lit += (rgba[i] > 40 || rgba[i + 1] > 40 || rgba[i + 2] > 40) ? 1 : 0;
+    return static_cast<double>(lit) / (320.0 * 240.0);
+  };
+  for (const auto& [title, set] : {std::pair{"first set", first}, std::pair{"second set", second},
+                                   std::pair{"first set again", first}, std::pair{"second set again", second}}) {
+    SCOPED_TRACE(title);
+    set->LoadSet();
+    ASSERT_EQ(set->backgrounds.size(), 2u);
+    ASSERT_FALSE(FadeList.empty());
+    for (const auto& queued : FadeList) EXPECT_EQ(queued->sprite->Hidden(), 0);
+    EXPECT_GT(litShare(), 0.5);
+  }
+  ASSERT_EQ(PoolList.size(), 1u);  // one pool, shared
 }
 
 using Touches = ShowFixture;

@@ -1,9 +1,11 @@
-// Tests of the log line, the log file's name, first line and 8-bit text, and the missing "Logs/" case.
+// Tests of the log line, the log file's name, first line and text, appending, and a log that cannot be written.
 #include "core/log.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -16,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/object_memory.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -135,16 +138,60 @@ TEST_F(LogFolder, WithoutLogsFolderOnlyTheConsoleIsWritten) {
       << console;
 }
 
-TEST_F(LogFolder, ASecondStartInTheSameSecondReplacesTheFile) {
+TEST_F(LogFolder, ASecondStartInTheSameSecondAddsToTheFile) {
+  // A run that dies within its first second and is restarted at once keeps its log.
   fs::create_directory("Logs");
   OpenLogFile();
   WriteLogLine("first run");
   CloseLogFile();
   OpenLogFile();
+  WriteLogLine("second run");
   CloseLogFile();
-  const std::vector<std::string> lines = CrLfLines(ReadBytes(expectedName_));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("Rev Num: 1.00000000"), std::string::npos);
+  std::vector<fs::path> files(fs::directory_iterator("Logs"), fs::directory_iterator());
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<std::string> messages;
+  for (const std::string& line : CrLfLines(ReadBytes(expectedName_))) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, kFileLine)) << line;
+    messages.push_back(match[2].str());
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"Rev Num: 1.00000000", "first run", "Rev Num: 1.00000000", "second run"}));
+}
+
+TEST_F(LogFolder, ALogThatCannotBeWrittenIsReportedOnceOnStandardError) {
+  const struct {
+    const char* title;
+    std::function<void()> prepare;
+    const char* reason;
+  } cases[] = {
+      {"no Logs folder", [] {}, "Cannot open the log file Logs/2009-05-14 13-45-10.txt: No such file or directory"},
+      {"Logs is a file", [] { std::ofstream("Logs") << "not a folder"; }, "Cannot open the log file Logs/2009-05-14 13-45-10.txt: Not a directory"},
+      {"full disk",
+       [this] {
+         fs::create_directory("Logs");
+         fs::create_symlink("/dev/full", expectedName_);
+       },
+       "Cannot write the log file Logs/2009-05-14 13-45-10.txt: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all("Logs");
+    c.prepare();
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    OpenLogFile();
+    WriteLogLine("Loading Tools...");
+    WriteLogLine("Starting run...");
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    CloseLogFile();
+    // One line, with the reason, however many lines fail after it; the console keeps every line.
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.rfind(c.reason, 0), 0u) << errors;
+    EXPECT_TRUE(std::regex_match(
+        console, std::regex(R"(-?\d+kB ::: Rev Num: 1\.00000000\n-?\d+kB ::: Loading Tools\.\.\.\n-?\d+kB ::: Starting run\.\.\.\n)")))
+        << console;
+  }
 }
 
 TEST_F(LogFolder, NothingReachesTheFileAfterItIsClosed) {
@@ -156,14 +203,29 @@ TEST_F(LogFolder, NothingReachesTheFileAfterItIsClosed) {
   EXPECT_EQ(ReadBytes(expectedName_).find("after the end"), std::string::npos);
 }
 
-TEST_F(LogFolder, WideCharactersAndLineBreaksKeepOneLinePerMessage) {
+TEST_F(LogFolder, FileNamesKeepTheirUtf8AndALineBreakCannotSplitALine) {
+  const struct {
+    std::string name;
+    std::string logged;
+  } cases[] = {
+      {"Caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97.jpg", "Caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97.jpg"},  // Café 漢字.jpg
+      {"two\nlines.jpg", "two?lines.jpg"},
+      {"ret\rurn\xC4\x8A.png", "ret?urn\xC4\x8A.png"},  // U+010A, whose low byte is a line feed
+  };
   fs::create_directory("Logs");
   OpenLogFile();
-  WriteLogLine("Touched caf\xC3\xA9 \xC4\x8A" "a\nb");  // é, then U+010A whose low byte is LF
+  ::testing::internal::CaptureStdout();
+  for (const auto& c : cases) WriteLogLine("Touched " + c.name);
+  const std::string console = ::testing::internal::GetCapturedStdout();
   CloseLogFile();
   const std::vector<std::string> lines = CrLfLines(ReadBytes(expectedName_));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].substr(lines[1].find("kB ::: ")), "kB ::: Touched caf\xE9 ?a?b");
+  const std::vector<std::string> consoleLines = testsupport::LoggedMessages(console);
+  ASSERT_EQ(lines.size(), 1 + std::size(cases));
+  ASSERT_EQ(consoleLines.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(lines[1 + i].substr(lines[1 + i].find("kB ::: ")), "kB ::: Touched " + cases[i].logged);
+    EXPECT_EQ(consoleLines[i], "Touched " + cases[i].logged);
+  }
 }
 
 TEST_F(LogFolder, DateAndTimeComeFromOneReadingAtMidnight) {
@@ -192,32 +254,27 @@ TEST_F(LogFolder, DateAndTimeComeFromOneReadingAtMidnight) {
   }
 }
 
-TEST(LogFileText, ReducesEachCharacterToItsLowByteWithoutControlBytes) {
+TEST(LogLineText, KeepsEveryByteButControlBytes) {
   const struct {
     const char* name;
     std::string text;
     std::string expected;
   } cases[] = {
       {"ascii", "killing sets", "killing sets"},
-      {"latin-1 letter", "caf\xC3\xA9", "caf\xE9"},
-      {"euro sign U+20AC", "\xE2\x82\xAC", "\xAC"},
-      {"U+0141 keeps its low byte", "\xC5\x81", "\x41"},
-      {"U+010A would be LF", "\xC4\x8A", "?"},
-      {"U+010D would be CR", "\xC4\x8D", "?"},
-      {"U+0100 would be NUL", "\xC4\x80", "?"},
-      {"U+1F600 would be NUL", "\xF0\x9F\x98\x80", "?"},
+      {"latin-1 letter in UTF-8", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"euro sign U+20AC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"U+010A, low byte LF", "\xC4\x8A", "\xC4\x8A"},
+      {"U+1F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"own line feed", "a\nb", "a?b"},
       {"own carriage return", "a\rb", "a?b"},
       {"own NUL", std::string("a\0b", 3), "a?b"},
+      {"escape", "a\x1B[2Jb", "a?[2Jb"},
       {"tab kept", "a\tb", "a\tb"},
       {"stray continuation byte", "\x80", "\x80"},
       {"invalid lead byte", "x\xFFy", "x\xFFy"},
-      {"cut-off sequence", "\xE2\x82", "\xE2\x82"},
-      {"overlong LF", "\xC0\x8A", "\xC0\x8A"},
-      {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
       {"empty", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(LogFileText(c.text), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(LogLineText(c.text), c.expected) << c.name;
 }
 
 }  // namespace

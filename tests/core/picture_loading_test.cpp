@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "core/core_globals.h"
+#include "core/element.h"
 #include "platform/object_memory.h"
 #include "support/gl_test_window.h"
+#include "support/log_lines.h"
 #include "support/picture_fixtures.h"
 #include "support/temp_folder.h"
 
@@ -172,9 +174,9 @@ TEST_F(PictureLoading, ExifRotatedJpegLoadsUprightWithUprightSides) {
 TEST_F(PictureLoading, ABrokenFileIsLoggedOnceAndIgnoredFromThenOn) {
   std::string path = temp_.Write("broken.jpg", std::string("\xFF\xD8\xFF\xE0 broken", 11));
   std::string first = Logged([&] { EXPECT_EQ(LoadPicturePixmap(path, 3), nullptr); });
-  EXPECT_EQ(first.find("Failed to load FreeImage with file " + path + " added to ignore list\n") != std::string::npos, true)
-      << first;
-  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1);
+  EXPECT_EQ(testsupport::LoggedMessages(first),
+            (std::vector<std::string>{"Failed to load FreeImage with file " + path + " added to ignore list",
+                                      " - Reason: its JPEG segments do not hold together (damaged or cut short)"}));
   EXPECT_TRUE(IsIgnoredPicture(path));
   EXPECT_EQ(std::count(IgnoreList.begin(), IgnoreList.end(), path), 1);
 
@@ -197,23 +199,28 @@ TEST_F(PictureLoading, CorruptEmptyAndOversizedFilesFail) {
   std::vector<uint8_t> truncated = Picture(200, 100, FIF_PNG);
   truncated.resize(truncated.size() / 2);
   std::vector<uint8_t> tiff = Picture(16, 16, FIF_TIFF);
+  // Each refusal logs the same line, then one that says why.
   struct Case {
     const char* name;
     std::string path;
+    std::string reason;
   } cases[] = {
-      {"empty", temp_.Write("empty.png", std::vector<uint8_t>{})},
-      {"text", temp_.Write("text.jpg", std::string("just text"))},
-      {"truncated", temp_.Write("half.png", truncated)},
-      {"header of 60000 x 60000", temp_.Write("huge.jpg", huge)},
-      {"not one of the formats shown", temp_.Write("picture.gif", tiff)},
-      {"missing", temp_.Path("missing.bmp")},
-      {"a folder", temp_.Path()},
+      {"empty", temp_.Write("empty.png", std::vector<uint8_t>{}), "the file is empty"},
+      {"text", temp_.Write("text.jpg", std::string("just text")), "not a BMP, PNG, JPEG, GIF or TGA picture"},
+      {"truncated", temp_.Write("half.png", truncated), "it ends before its picture data does (truncated)"},
+      {"header of 60000 x 60000", temp_.Write("huge.jpg", huge),
+       "it claims 60000 x 60000 pixels, more than a picture may have (100 megapixels, 65535 a side)"},
+      {"not one of the formats shown", temp_.Write("picture.gif", tiff), "not a BMP, PNG, JPEG, GIF or TGA picture"},
+      {"missing", temp_.Path("missing.bmp"), "there is no such file"},
+      {"a folder", temp_.Path(), "it is a folder, not a file"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     LastPictureWidth = 7;
     std::string log = Logged([&] { EXPECT_EQ(LoadFreeImagePicture(test.path, 3), nullptr); });
-    EXPECT_NE(log.find("Failed to load FreeImage with file " + test.path), std::string::npos) << log;
+    EXPECT_EQ(testsupport::LoggedMessages(log),
+              (std::vector<std::string>{"Failed to load FreeImage with file " + test.path + " added to ignore list",
+                                        " - Reason: " + test.reason}));
     EXPECT_TRUE(IsIgnoredPicture(test.path));
     EXPECT_EQ(LastPictureWidth, 7);  // only a decoded picture sets the sides
   }
@@ -373,6 +380,54 @@ TEST_F(PictureLoading, PicturesBecomeSpritesScaledToTheirAspect) {
     texture_list.back()->FreeTexture();
     FreeEntity(sprite);
   }
+}
+
+// A 64 x 64 PNG with alpha: transparent pink on the left (what a paint program leaves under cut-out
+// parts), a half-covered white band, and opaque orange on the right.
+std::vector<uint8_t> TransparentPng() {
+  FIBITMAP* bitmap = FreeImage_Allocate(64, 64, 32);
+  for (int y = 0; y < 64; ++y) {
+    BYTE* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < 64; ++x, row += 4) {
+      const uint8_t rgba[3][4] = {{255, 0, 255, 0}, {255, 255, 255, 128}, {240, 120, 10, 255}};
+      const uint8_t* c = rgba[x < 24 ? 0 : x < 40 ? 1 : 2];
+      row[FI_RGBA_RED] = c[0], row[FI_RGBA_GREEN] = c[1], row[FI_RGBA_BLUE] = c[2], row[FI_RGBA_ALPHA] = c[3];
+    }
+  }
+  return testsupport::EncodeBitmap(bitmap, FIF_PNG);
+}
+
+TEST_F(PictureLoading, ATransparentPictureShowsOnItsCardAsOverBlack) {
+  QV_REQUIRE_GL();
+  const std::string path = temp_.Write("cut-out.png", TransparentPng());
+  InitElements();
+  TElement card;
+  ASSERT_EQ(card.init(LoadPicturePixmap(path, 3), "cut-out.png", 0), 1);
+  std::shared_ptr<TTexture> texture = GetSurface(card.sprite, 1)->brush.tex[0];
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->flags, TTexture::kColour);  // the card is made as before: no alpha flag
+  ASSERT_EQ(texture->width, 64);
+  const std::vector<uint8_t> pixels = UploadedPixels(*texture, 0);
+  const struct {
+    int x;
+    uint8_t rgba[4];
+  } expected[] = {{0, {0, 0, 0, 255}}, {23, {0, 0, 0, 255}}, {30, {128, 128, 128, 255}}, {63, {240, 120, 10, 255}}};
+  for (const auto& e : expected) {
+    for (int y : {0, 63}) {
+      const uint8_t* got = &pixels[(static_cast<size_t>(y) * 64 + e.x) * 4];
+      EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(e.rgba, e.rgba + 4)) << e.x << "," << y;
+    }
+  }
+  card.Free(0);
+
+  // The overlay's images keep their alpha: their blending cuts them out.
+  std::shared_ptr<TSprite> overlay = LoadPictureSprite(path, nullptr, 3);
+  ASSERT_NE(overlay, nullptr);
+  const std::vector<uint8_t> overlayPixels = UploadedPixels(*GetSurface(overlay, 1)->brush.tex[0], 0);
+  EXPECT_EQ(overlayPixels[3], 0);
+  EXPECT_EQ(overlayPixels[63 * 4 + 3], 255);
+  texture_list.back()->FreeTexture();
+  FreeEntity(overlay);
 }
 
 TEST_F(PictureLoading, NoPixmapMakesNoSprite) {

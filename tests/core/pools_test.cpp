@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core_globals.h"
+#include "core/image_set.h"
 #include "core/links_file.h"
 #include "core/picture_loading.h"
 #include "engine/engine.h"
@@ -83,6 +84,29 @@ TEST_F(Pools, AreSharedByNameAndBackgroundFlag) {
   EXPECT_EQ(GetPool("hills", 0, 0, 0), nullptr);
   EXPECT_EQ(PoolList.size(), 2u);
   EXPECT_EQ(PoolsChanged, 1);
+}
+
+TEST_F(Pools, TrailingSeparatorsNameTheSameFolderAndSoTheSamePool) {
+  MakePoolFolder("Nature", 2);
+  const auto nature = GetPool("Nature", 0, 0, 1);
+  ASSERT_TRUE(nature);
+  const struct {
+    const char* name;
+    bool same;
+  } cases[] = {{"Nature//", true}, {"Nature/", true}, {"Nature\\", true}, {"Nature", true},
+               {"nature", false}, {"Nature/.", false}, {"/Nature", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SamePoolName(c.name, "Nature"), c.same) << c.name;
+    EXPECT_EQ(SamePoolName("Nature", c.name), c.same) << c.name;
+  }
+  EXPECT_EQ(GetPool("Nature//", 0, 0, 1), nature);
+  EXPECT_EQ(GetPool("Nature/", 0, 0, 0), nature);
+  EXPECT_EQ(PoolList.size(), 1u);
+  EXPECT_EQ(ElementCount, 2);
+  // A set that names it so counts as one of its users, which keeps it from being evicted first.
+  const std::shared_ptr<TImageSet> set = TImageSet::New();
+  set->picturePath = "Nature//";
+  EXPECT_EQ(set->UsingPool(*nature), 1);
 }
 
 TEST_F(Pools, AMissingFolderGivesAnEmptyPool) {

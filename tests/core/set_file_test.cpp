@@ -70,11 +70,15 @@ TEST(SetFile, NumbersUseTheTextToIntegerRules) {
     int viewDuration;
     std::string randomizeLine;
     int randomize;
+    bool durationUnreadable = false;  // no number at all: 0 all the same, and the reader says so
   } cases[] = {
       {"$A", 10000, "%11", 3},     // hexadecimal and binary
       {"  12abc", 12000, "x", 0},  // digits up to the first non-digit; no digits is 0
       {"-5", -5000, "+2", 2},
-      {"", 0, "", 0},
+      {"", 0, "", 0, true},
+      {"abc", 0, "0", 0, true},
+      {"nan", 0, "0", 0, true},
+      {"0", 0, "0", 0},
       // A duration whose ms do not fit an int stays at the int's end instead of wrapping around.
       {"3000000", INT_MAX, "0", 0},
       {"-3000000", INT_MIN, "0", 0},
@@ -84,6 +88,7 @@ TEST(SetFile, NumbersUseTheTextToIntegerRules) {
     const std::vector<std::string> lines = {"", "", "", c.durationLine, "", c.randomizeLine};
     const SetFileValues values = ParseSetFileLines(lines);
     EXPECT_EQ(values.viewDuration, c.viewDuration) << c.durationLine;
+    EXPECT_EQ(values.viewSecondsUnreadable, c.durationUnreadable) << c.durationLine;
     EXPECT_EQ(values.randomize, c.randomize) << c.randomizeLine;
   }
 }

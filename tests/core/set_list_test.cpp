@@ -84,6 +84,33 @@ TEST(ShuffleList, KeepsEveryObjectOfALongList) {
   EXPECT_EQ(values, expected);
 }
 
+// The moves written out over the list itself, searched entry by entry: the order ShuffleList must
+// give for the same draws, equal objects included.
+std::list<std::string> ShuffledByListMoves(std::list<std::string> list) {
+  if (list.size() <= 1) return list;
+  const std::vector<std::string> order(list.begin(), list.end());
+  for (const std::string& object : order) {
+    list.erase(std::find(list.begin(), list.end(), object));
+    const int drawn = platform::Rand(1, static_cast<int>(list.size()));
+    const std::string behind = *std::next(list.begin(), drawn - 1);
+    list.insert(std::next(std::find(list.begin(), list.end(), behind)), object);
+  }
+  return list;
+}
+
+TEST(ShuffleList, GivesTheOrderOfTheMovesMadeOnTheListItself) {
+  for (const char* letters : {"abcdefgh", "abacabad", "aaab", "zzzz"}) {
+    for (int seed = 0; seed < 50; ++seed) {
+      platform::SeedRnd(seed);
+      const std::list<std::string> expected = ShuffledByListMoves(Letters(letters));
+      platform::SeedRnd(seed);
+      std::list<std::string> list = Letters(letters);
+      ShuffleList(list);
+      EXPECT_EQ(Joined(list), Joined(expected)) << letters << " seed " << seed;
+    }
+  }
+}
+
 TEST(ListHelpers, AppendAllSkipsNullAndRemoveAllTakesTheFirstEqualEntry) {
   const auto a = std::make_shared<int>(1), b = std::make_shared<int>(2), c = std::make_shared<int>(3);
   std::list<std::shared_ptr<int>> to = {a};
@@ -114,9 +141,9 @@ class FollowUpSets : public ::testing::Test {
     fs::current_path(home_);
   }
 
-  // A set file that holds nothing but its follow-up line.
+  // A set file that holds nothing but its follow-up line (and 0 seconds, no timer, said as a number).
   void WriteSet(const std::string& name, const std::string& followUps) {
-    folder_.Write("Sets/" + name + ".set", "\n\n\n\n" + followUps + "\n0\n");
+    folder_.Write("Sets/" + name + ".set", "\n\n\n0\n" + followUps + "\n0\n");
   }
 
   std::vector<std::string> ReadFollowUps(const std::string& followUps) {

@@ -171,6 +171,40 @@ TEST_F(ProcedureTest, EachGroupPassesItsArgumentsInOrder) {
          checks.push_back({"visible behind a blocker", double(EntityVisible(eye, cube)), 0});
          return checks;
        }},
+      {"collisions",
+       [] {
+         Collisions(1, 2, 3, 2);
+         Collisions(1, 2, 2, 1);  // the same two types: replaces method and response
+         auto wall = CreateCube();
+         PositionEntity(wall, 0, 0, 10);
+         EntityType(wall, 2);
+         auto mover = CreatePivot();
+         EntityRadius(mover, 0.5f);
+         EntityType(mover, 1);
+         PositionEntity(mover, 0, 0, 20);
+         UpdateWorld(1);
+         std::vector<Check> checks{
+             {"pairs", double(pair_list.size()), 1},
+             {"type", double(GetEntityType(mover)), 1},
+             {"stopped short of the face", EntityZ(mover, 1), 8.499},
+             {"impacts", double(CountCollisions(mover)), 1},
+             {"x", CollisionX(mover, 1), 0},
+             {"y", CollisionY(mover, 1), 0},
+             {"z", CollisionZ(mover, 1), 9},
+             {"nx", CollisionNX(mover, 1), 0},
+             {"ny", CollisionNY(mover, 1), 0},
+             {"nz", CollisionNZ(mover, 1), -1},
+             {"time", CollisionTime(mover, 1), 0.425},
+             {"entity", double(CollisionEntity(mover, 1) == wall.get()), 1},
+             {"surface", double(CollisionSurface(mover, 1) == GetSurface(wall, 1)), 1},
+             {"triangle facing the mover", double(GetSurface(wall, 1)->TriangleNZ(CollisionTriangle(mover, 1)) < 0), 1},
+             {"collided", double(EntityCollided(mover, 2) == wall.get()), 1}};
+         ResetEntity(mover);
+         checks.push_back({"reset forgets", double(CountCollisions(mover)), 0});
+         ClearCollisions();
+         checks.push_back({"cleared", double(pair_list.size()), 0});
+         return checks;
+       }},
       {"pivots and lights",
        [] {
          auto parent = CreatePivot();
@@ -514,6 +548,15 @@ TEST_F(ProcedureTest, NullObjectsAreHarmless) {
       {"BrushColor", [] { return BrushColor(nullptr, 1, 2, 3); }},
       {"GetEntityBrush", [] { return double(GetEntityBrush(nullptr) != nullptr); }},
       {"PaintEntity with no brush", [&pivot] { return PaintEntity(pivot, nullptr); }},
+      {"EntityType", [] { return EntityType(nullptr, 3); }},
+      {"GetEntityType", [] { return GetEntityType(nullptr); }},
+      {"ResetEntity", [] { return ResetEntity(nullptr); }},
+      {"EntityCollided", [] { return double(EntityCollided(nullptr, 1) != nullptr); }},
+      {"CountCollisions", [] { return CountCollisions(nullptr); }},
+      {"CollisionNZ", [] { return CollisionNZ(nullptr, 1); }},
+      {"CollisionEntity", [] { return double(CollisionEntity(nullptr, 1) != nullptr); }},
+      {"CollisionSurface", [] { return double(CollisionSurface(nullptr, 1) != nullptr); }},
+      {"CollisionTriangle", [] { return CollisionTriangle(nullptr, 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);

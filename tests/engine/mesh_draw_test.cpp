@@ -591,6 +591,35 @@ TEST_F(MeshDrawTest, SpritesDrawWithTheirDrawingMatrix) {
   EXPECT_RGB_NEAR(ReadPixel(-2.0f, 0.0f), 0, 0, 0);  // not at the entity's own place
 }
 
+// Sprites still holding the square they were made with draw from one buffer shared by all of
+// them; an edit to a sprite's own square must show at once, with buffers or without.
+TEST_F(MeshDrawTest, SpriteSquareShowsEditsMadeAfterItWasDrawn) {
+  for (const int vbo_enabled : {0, 1}) {
+    if (vbo_enabled == 1 && THardwareInfo::vbo_support != 1) continue;
+    SCOPED_TRACE(testing::Message() << "vbo_enabled " << vbo_enabled);
+    TGlobal::vbo_enabled = vbo_enabled;
+    auto sprite = TSprite::CreateSprite(nullptr);
+    auto other = TSprite::CreateSprite(nullptr);  // an untouched sprite drawn after the edited one
+    sprite->mat_sp = TMatrix::Identity();
+    other->mat_sp = TMatrix::Identity();
+    other->mat_sp[3][1] = -2.5f;
+    Clear(0, 0, 0);
+    Draw(*sprite);
+    EXPECT_RGB_NEAR(ReadPixel(0.5f, 0.5f), 255, 255, 255);
+
+    TSurface& square = *sprite->GetSurface(1);
+    for (int v = 0; v < 4; ++v) square.VertexCoords(v, square.VertexX(v) + 2.0f, square.VertexY(v), 0);
+    sprite->EntityFX(1 | 2);
+    for (int v = 0; v < 4; ++v) square.VertexColor(v, 255, 0, 0, 1);
+    Clear(0, 0, 0);
+    Draw(*sprite);
+    Draw(*other);
+    EXPECT_RGB_NEAR(ReadPixel(2.5f, 0.5f), 255, 0, 0);
+    EXPECT_RGB_NEAR(ReadPixel(-0.5f, 0.5f), 0, 0, 0);
+    EXPECT_RGB_NEAR(ReadPixel(0.0f, -2.5f), 255, 255, 255);
+  }
+}
+
 // ---- Faults that must not come back ----------------------------------------------------------------
 
 TEST_F(MeshDrawTest, EveryUsedUnitLosesItsTextureCoordinateArray) {

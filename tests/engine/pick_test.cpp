@@ -3,8 +3,12 @@
 #include "engine/pick.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -63,7 +67,17 @@ class PickTest : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
-    // Sentinels, so a test can tell which results a pick wrote.
+    SetSentinels();
+  }
+  void TearDown() override {
+    TPick::broad_phase = true;
+    TPick::picked_ent.reset();
+    TPick::picked_surf.reset();
+    EntityWorld::TearDown();
+  }
+
+  // Sentinels, so a test can tell which results a pick wrote.
+  static void SetSentinels() {
     TPick::picked_x = TPick::picked_y = TPick::picked_z = 42.0f;
     TPick::picked_nx = TPick::picked_ny = TPick::picked_nz = 0.5f;
     TPick::picked_time = 0.75f;
@@ -71,10 +85,14 @@ class PickTest : public EntityWorld {
     TPick::picked_surf.reset();
     TPick::picked_tri = 77;
   }
-  void TearDown() override {
-    TPick::picked_ent.reset();
-    TPick::picked_surf.reset();
-    EntityWorld::TearDown();
+
+  // The results of one pick made by `pick` with the broad phase on or off, from the sentinels.
+  static PickResults PickWith(bool broad_phase, const std::function<void()>& pick) {
+    SetSentinels();
+    TPick::broad_phase = broad_phase;
+    pick();
+    TPick::broad_phase = true;
+    return PickResults::Read();
   }
 
   static std::shared_ptr<TPivot> Ball(Placement at, float radius) {
@@ -366,6 +384,201 @@ TEST_F(PickTest, EntityPickLooksAlongTheEntitysOwnZ) {
   EXPECT_EQ(TPick::EntityPick(nullptr, 5), nullptr);
 }
 
+// ---- Broad phase --------------------------------------------------------------------------------
+
+// Every pick mode in front of the origin, looking along +z: cards turned and rolled (two of them
+// in the same place), a card whose box axes are skewed by a parent scaled on one axis and turned,
+// balls (one under a scaled parent, which a sphere ignores), polygon meshes scaled, turned and
+// copied, and entities that must never be hit (hidden, mode 0, a mode no test knows).
+std::vector<std::shared_ptr<TEntity>> MixedPickScene() {
+  std::vector<std::shared_ptr<TEntity>> scene;
+  std::mt19937 random(19);
+  std::uniform_real_distribution<float> turn(-60.0f, 60.0f);
+  for (int n = 0; n < 40; ++n) {
+    auto card = TSprite::CreateSprite(nullptr);
+    const float x = static_cast<float>(n % 8) * 2.5f - 9.0f, y = static_cast<float>(n / 8) * 2.5f - 5.0f;
+    card->PositionEntity(x, y, 8.0f + static_cast<float>(n % 5) * 3.0f, 1);
+    card->TurnEntity(turn(random) / 3.0f, turn(random), turn(random), 1);
+    card->EntityBox(-1, -1, -0.05f, 2, 2, 0.1f);
+    card->EntityPickMode(3, 0);
+    scene.push_back(card);
+  }
+  auto twin = TSprite::CreateSprite(nullptr);  // exactly where the first card is: the later one wins
+  twin->PositionEntity(-9, -5, 8, 1);
+  twin->RotateEntity(scene[0]->EntityPitch(1), scene[0]->EntityYaw(1), scene[0]->EntityRoll(1), 1);
+  twin->EntityBox(-1, -1, -0.05f, 2, 2, 0.1f);
+  twin->EntityPickMode(3, 0);
+  scene.push_back(twin);
+
+  auto squash = TPivot::CreatePivot(nullptr);
+  squash->PositionEntity(3, 7, 12, 1);
+  squash->ScaleEntity(3, 1, 1, 0);
+  squash->TurnEntity(0, 30, 0, 1);
+  auto skewed = TSprite::CreateSprite(squash.get());
+  skewed->TurnEntity(20, 0, 40, 0);
+  skewed->EntityBox(-1, -1, -0.5f, 2, 2, 1);
+  skewed->EntityPickMode(3, 0);
+  scene.push_back(squash);
+  scene.push_back(skewed);
+
+  auto big = TPivot::CreatePivot(nullptr);
+  big->ScaleEntity(4, 4, 4, 0);
+  for (int n = 0; n < 6; ++n) {
+    auto ball = TPivot::CreatePivot(n == 5 ? big.get() : nullptr);
+    ball->PositionEntity(static_cast<float>(n) * 3.0f - 8.0f, 6.0f - static_cast<float>(n), 14.0f, 1);
+    ball->EntityRadius(0.5f + 0.2f * static_cast<float>(n), 0);
+    ball->EntityPickMode(1, 0);
+    scene.push_back(ball);
+  }
+  scene.push_back(big);
+
+  auto cube = CreateCube();
+  cube->PositionEntity(6, -6, 11, 1);
+  cube->ScaleEntity(2, 0.5f, 1, 1);
+  cube->TurnEntity(25, 35, 10, 1);
+  cube->EntityPickMode(2, 0);
+  auto cube_copy = std::static_pointer_cast<TMesh>(cube->CopyEntity(nullptr));
+  cube_copy->PositionEntity(-6, 7, 16, 1);
+  auto ball_mesh = CreateSphere(8);
+  ball_mesh->PositionEntity(0, 0, 18, 1);
+  ball_mesh->ScaleEntity(3, 3, 3, 1);
+  ball_mesh->EntityPickMode(2, 0);
+  auto cylinder = CreateCylinder(8, 1);
+  cylinder->PositionEntity(-3, -7, 9, 1);
+  cylinder->EntityBox(-1, -1, -1, 2, 2, 2);
+  cylinder->EntityPickMode(3, 0);
+  auto cone = CreateCone(8, 1);
+  cone->PositionEntity(9, 2, 10, 1);
+  cone->EntityRadius(1.2f, 0);
+  cone->EntityPickMode(1, 0);
+  for (const auto& mesh : {cube, cube_copy, ball_mesh, cylinder, cone}) scene.push_back(mesh);
+
+  auto hidden = TSprite::CreateSprite(nullptr);
+  hidden->PositionEntity(0, 0, 5, 1);
+  hidden->EntityPickMode(3, 0);
+  hidden->HideEntity();
+  auto unpickable = CreateCube();
+  unpickable->PositionEntity(0, 0, 6, 1);
+  auto unknown_mode = CreateCube();
+  unknown_mode->PositionEntity(0, 0, 6.5f, 1);
+  unknown_mode->EntityPickMode(7, 0);
+  for (const auto& entity : std::vector<std::shared_ptr<TEntity>>{hidden, unpickable, unknown_mode}) {
+    scene.push_back(entity);
+  }
+  return scene;
+}
+
+// Picks made with and without the broad phase give the same ten results, over a grid of lines
+// through every kind of target, as rays and swept by a radius. The grid must really hit things of
+// every mode, or agreeing would prove nothing.
+TEST_F(PickTest, BroadPhaseAgreesWithTheExhaustiveSearchOverAGridOfLines) {
+  const auto scene = MixedPickScene();
+  for (const float radius : {0.0f, 0.4f}) {
+    std::set<int> modes_hit;
+    int hits = 0, lines = 0;
+    for (int row = 0; row < 30; ++row) {
+      for (int column = 0; column < 40; ++column) {
+        const float x = static_cast<float>(column) * 0.6f - 12.0f, y = static_cast<float>(row) * 0.6f - 9.0f;
+        // From a little in front of the origin, fanning out, to 40 units deep.
+        const auto pick = [&] { TPick::LinePick(x * 0.1f, y * 0.1f, -2.0f, x * 1.9f, y * 1.9f, 40.0f, radius); };
+        const PickResults exhaustive = PickWith(false, pick);
+        const PickResults broad = PickWith(true, pick);
+        SCOPED_TRACE(testing::Message() << "radius " << radius << " line " << column << ", " << row);
+        ExpectSameResults(exhaustive, broad);
+        ++lines;
+        if (exhaustive.entity != nullptr) {
+          ++hits;
+          modes_hit.insert(exhaustive.entity->pick_mode);
+        }
+      }
+    }
+    EXPECT_GT(hits, lines / 4) << "radius " << radius;
+    EXPECT_EQ(modes_hit, (std::set<int>{1, 2, 3})) << "radius " << radius;
+  }
+}
+
+// The cached sphere is made again whenever what it was made from changes, whoever changed it: each
+// change brings the entity onto a line it was off before the first pick, which cached its sphere.
+TEST_F(PickTest, PickSphereFollowsEveryChangeOfPlaceAndShape) {
+  struct Case {
+    std::string name;
+    std::function<std::shared_ptr<TEntity>()> make;  // off the line at first
+    std::function<void(TEntity&)> change;            // onto it
+  };
+  const auto ball = [] {
+    auto pivot = TPivot::CreatePivot(nullptr);
+    pivot->PositionEntity(3, 0, 10, 1);
+    pivot->EntityRadius(1, 0);
+    pivot->EntityPickMode(1, 0);
+    return std::static_pointer_cast<TEntity>(pivot);
+  };
+  const auto card = [] {
+    auto sprite = TSprite::CreateSprite(nullptr);
+    sprite->PositionEntity(3, 0, 10, 1);
+    sprite->EntityBox(-1, -1, -0.05f, 2, 2, 0.1f);
+    sprite->EntityPickMode(3, 0);
+    return std::static_pointer_cast<TEntity>(sprite);
+  };
+  const auto cube = [] {
+    auto mesh = CreateCube();
+    mesh->PositionEntity(3, 0, 10, 1);
+    mesh->EntityPickMode(2, 0);
+    return std::static_pointer_cast<TEntity>(mesh);
+  };
+  const Case cases[] = {
+      {"moved", ball, [](TEntity& e) { e.PositionEntity(0, 0, 10, 1); }},
+      {"parent moved",
+       [] {
+         auto parent = TPivot::CreatePivot(nullptr);
+         auto child = TPivot::CreatePivot(parent.get());
+         child->PositionEntity(3, 0, 10, 0);
+         child->EntityPickMode(1, 0);
+         return std::static_pointer_cast<TEntity>(child);
+       },
+       [](TEntity& e) { e.GetParent()->PositionEntity(-3, 0, 0, 1); }},
+      {"radius grown", ball, [](TEntity& e) { e.EntityRadius(3.5f, 0); }},
+      {"box grown", card, [](TEntity& e) { e.EntityBox(-4, -1, -0.05f, 8, 2, 0.1f); }},
+      {"box mode instead of a small sphere",
+       [] {
+         auto pivot = TPivot::CreatePivot(nullptr);
+         pivot->PositionEntity(3, 0, 10, 1);
+         pivot->EntityRadius(0.5f, 0);
+         pivot->EntityBox(-4, -1, -1, 8, 2, 2);
+         pivot->EntityPickMode(1, 0);
+         return std::static_pointer_cast<TEntity>(pivot);
+       },
+       [](TEntity& e) { e.EntityPickMode(3, 0); }},
+      {"mesh scaled", cube, [](TEntity& e) { static_cast<TMesh&>(e).ScaleMesh(4, 1, 1); }},
+      {"entity scaled", cube, [](TEntity& e) { e.ScaleEntity(4, 1, 1, 1); }},
+      {"matrix written directly", ball, [](TEntity& e) { e.mat[3][0] = 0.0f; }},
+      {"turned by the renderer to face a camera",
+       [] {
+         auto sprite = TSprite::CreateSprite(nullptr);
+         sprite->PositionEntity(0.5f, 0, 10, 1);
+         sprite->TurnEntity(0, 90, 0, 1);  // edge on to the line and beside it
+         sprite->EntityBox(-1, -1, -0.05f, 2, 2, 0.1f);
+         sprite->EntityPickMode(3, 0);
+         return std::static_pointer_cast<TEntity>(sprite);
+       },
+       [](TEntity& e) {
+         auto camera = TCamera::CreateCamera(nullptr);
+         TGlobal::UpdateSprites(camera.get(), {static_cast<TMesh*>(&e)});
+         camera->FreeEntity();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearWorldLists();
+    const std::shared_ptr<TEntity> entity = c.make();
+    EXPECT_EQ(TPick::LinePick(0, 0, 0, 0, 0, 30, 0), nullptr);
+    c.change(*entity);
+    EXPECT_EQ(TPick::LinePick(0, 0, 0, 0, 0, 30, 0), entity.get());
+    TPick::broad_phase = false;
+    EXPECT_EQ(TPick::LinePick(0, 0, 0, 0, 0, 30, 0), entity.get());
+    TPick::broad_phase = true;
+  }
+}
+
 // Camera picks need the matrices of a rendered camera, so these run in the shared GL window.
 class CameraPickTest : public PickTest {
  protected:
@@ -484,6 +697,30 @@ TEST_F(CameraPickTest, CameraWithoutAUsableViewMisses) {
   EXPECT_EQ(TPick::CameraPick(nullptr, 10, 10), nullptr);
   auto never_rendered = TCamera::CreateCamera(nullptr);
   EXPECT_EQ(TPick::CameraPick(never_rendered.get(), 160, 120), nullptr);
+}
+
+// The same agreement for camera picks, over a grid of window points through a rendered camera.
+TEST_F(CameraPickTest, BroadPhaseAgreesWithTheExhaustiveSearchOverTheWindow) {
+  QV_REQUIRE_GL();
+  const auto scene = MixedPickScene();
+  auto camera = TCamera::CreateCamera(nullptr);
+  camera->CameraRange(1, 60);
+  ASSERT_EQ(camera->Update(), 0);
+  int hits = 0, points = 0;
+  for (int row = 0; row < 32; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      const float x = (static_cast<float>(column) + 0.5f) * testsupport::kGlTestWindowWidth / 32.0f;
+      const float y = (static_cast<float>(row) + 0.5f) * testsupport::kGlTestWindowHeight / 32.0f;
+      const auto pick = [&] { TPick::CameraPick(camera.get(), x, y); };
+      const PickResults exhaustive = PickWith(false, pick);
+      const PickResults broad = PickWith(true, pick);
+      SCOPED_TRACE(testing::Message() << "window point " << x << ", " << y);
+      ExpectSameResults(exhaustive, broad);
+      ++points;
+      hits += exhaustive.entity != nullptr ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hits, points / 4);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -16,30 +15,25 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
-// After gtest, whose names Xlib's macros would otherwise replace; the clashing macros go at once.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
-#undef Bool
-#undef Status
 
+#include "support/log_lines.h"
+#include "support/program_runs.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
+#include "support/x_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testsupport::CaptureWindow;
+using testsupport::SendDeleteWindow;
+using testsupport::Shell;
 
 // The window that "Settings.txt" asks for.
 constexpr int kWidth = 640, kHeight = 480;
@@ -57,20 +51,7 @@ Pixel OverlayPixel(float x, float y, float z) {
   const float half = kWidth / 2.0f;
   return {static_cast<int>(half + half * x / z), static_cast<int>(kHeight / 2.0f - half * y / z)};
 }
-// Generous for the sanitizer build and a busy machine; a passing run takes a fraction of it.
-constexpr auto kPatience = 30s;
-
-// Runs a shell command and returns what it printed, without the last line end.
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  return output;
-}
+constexpr auto kPatience = testsupport::ProgramRun::kPatience;
 
 // A JPEG of noise over a colour ramp: big enough (more than 2048 bytes) to count as a pool picture.
 void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
@@ -88,21 +69,6 @@ void WriteJpeg(const std::string& path, int width, int height, unsigned seed) {
   }
   ASSERT_TRUE(FreeImage_Save(FIF_JPEG, bitmap, path.c_str(), JPEG_QUALITYGOOD));
   FreeImage_Unload(bitmap);
-}
-
-// The window's pixels as 0xRRGGBB, row by row from the top; empty when the window cannot be read.
-std::vector<uint32_t> CaptureWindow(unsigned long window, int width, int height) {
-  std::vector<uint32_t> pixels;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return pixels;
-  if (XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap)) {
-    pixels.reserve(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-    XDestroyImage(image);
-  }
-  XCloseDisplay(display);
-  return pixels;
 }
 
 // The share of pixels whose colour moved by more than a small tolerance in any channel.
@@ -129,77 +95,24 @@ double LitShare(const std::vector<uint32_t>& pixels) {
   return static_cast<double>(lit) / static_cast<double>(pixels.size());
 }
 
-// A virtual X server of the window's size for this test program alone: tests that run beside it
-// open windows of their own, which must not cover the Kiosk's window or take its keys.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    char c = 0;
-    while (pid_ > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeEnds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
-
-// Asks the window politely to close, as a window manager's close button does.
-bool SendDeleteWindow(unsigned long window) {
+// Destroys the window behind the program's back, as a window manager gone wrong or xdotool's
+// windowclose does: every later draw into it is an X error.
+bool DestroyXWindow(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const int sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XDestroyWindow(display, window);
+  XSync(display, False);
   XCloseDisplay(display);
-  return sent != 0;
+  return true;
 }
 
 // A Kiosk folder: the program and its images, a 640x480 window in "Settings.txt", "Logs/", and
 // whatever the test adds; then one run of the program in it.
-class KioskRun : public ::testing::Test {
+class KioskRun : public testsupport::OnPrivateDisplay<kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new PrivateDisplay();
-    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-
   void SetUp() override {
-    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
-    ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    OnPrivateDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const fs::path program = QVKIOSK_PROGRAM;
     fs::copy_file(program, Path("qvkiosk"));
     fs::copy(program.parent_path() / "Data", Path("Data"));
@@ -208,10 +121,7 @@ class KioskRun : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    run_.Stop();
     if (immutable_) SetImmutable(immutable_->c_str(), false);
   }
 
@@ -254,91 +164,15 @@ class KioskRun : public ::testing::Test {
     Write("Sets/Beta.set", "Beach\n\n" + shapes + "\n600\nAlpha\n0\n");
   }
 
-  // Starts the program from another folder: it must find its files by changing to its own.
-  void Start() {
-    const std::string console = Path("console.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const std::string program = Path("qvkiosk");
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  // The messages of the run's log file, in order (the date, time and memory in front taken off).
-  std::vector<std::string> Log() const {
-    std::vector<std::string> messages;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(Path("Logs"), error)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t marker = line.find("kB ::: ");
-        if (marker != std::string::npos) messages.push_back(line.substr(marker + 7));
-      }
-    }
-    return messages;
-  }
-
-  int LogFileCount() const {
-    std::error_code error;
-    return static_cast<int>(std::distance(fs::directory_iterator(Path("Logs"), error), fs::directory_iterator()));
-  }
-
-  int Count(const std::string& message) const {
-    const std::vector<std::string> log = Log();
-    return static_cast<int>(std::count(log.begin(), log.end(), message));
-  }
-  int CountStarting(const std::string& prefix) const {
-    int count = 0;
-    for (const std::string& message : Log()) count += message.rfind(prefix, 0) == 0 ? 1 : 0;
-    return count;
-  }
-
-  // Waits until the log holds the message at least `times` times; false after kPatience or when the
-  // program ended first.
-  bool WaitFor(const std::string& message, int times = 1) {
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-      if (Count(message) >= times) return true;
-      if (!Running()) return Count(message) >= times;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool WaitForPrefix(const std::string& prefix, int times = 1) {
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-      if (CountStarting(prefix) >= times) return true;
-      if (!Running()) return CountStarting(prefix) >= times;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = 0;
-      exitStatus_ = status;
-      return false;
-    }
-    return true;
-  }
-
-  // The exit code once the program has ended, or none when it still runs after kPatience.
-  std::optional<int> WaitForExit(std::chrono::seconds patience = kPatience) {
-    const auto deadline = Clock::now() + patience;
-    while (Clock::now() < deadline) {
-      if (!Running()) return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
+  void Start() { ASSERT_TRUE(run_.Start()); }
+  std::vector<std::string> Log() const { return run_.Log(); }
+  int LogFileCount() const { return run_.LogFileCount(); }
+  int Count(const std::string& message) const { return run_.Count(message); }
+  int CountStarting(const std::string& prefix) const { return run_.CountStarting(prefix); }
+  bool WaitFor(const std::string& message, int times = 1) { return run_.WaitFor(message, times); }
+  bool WaitForPrefix(const std::string& prefix, int times = 1) { return run_.WaitForPrefix(prefix, times); }
+  bool Running() { return run_.Running(); }
+  std::optional<int> WaitForExit(std::chrono::seconds patience = kPatience) { return run_.WaitForExit(patience); }
 
   // The program's window, found by its title.
   std::string Window() {
@@ -406,21 +240,11 @@ class KioskRun : public ::testing::Test {
     return done;
   }
 
-  static inline PrivateDisplay* display_ = nullptr;
   testsupport::TempFolder folder_;
-  pid_t pid_ = 0;
-  int exitStatus_ = 0;
+  testsupport::ProgramRun run_{folder_.Path(), "qvkiosk"};
   std::string window_;
   std::optional<std::string> immutable_;
 };
-
-// The messages of `log` that are in `wanted`, in log order.
-std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
-  std::vector<std::string> kept;
-  for (const std::string& message : log)
-    if (std::find(wanted.begin(), wanted.end(), message) != wanted.end()) kept.push_back(message);
-  return kept;
-}
 
 TEST_F(KioskRun, StartsFromToolsSetAndEndsCleanlyOnEscape) {
   WriteTwoSets();
@@ -458,7 +282,7 @@ TEST_F(KioskRun, StartsFromToolsSetAndEndsCleanlyOnEscape) {
       "killing cameras",
       "- 3D Ended Cleanly",
   };
-  EXPECT_EQ(Only(log, order), order);
+  EXPECT_EQ(testsupport::InLogOrder(log, order), order);
   EXPECT_EQ(CountStarting("Loading set display for: "), 1);
   EXPECT_EQ(Count("************* Preview Set *************"), 0);
 }
@@ -560,17 +384,27 @@ TEST_F(KioskRun, PreviewWithNothingToShowIsLoggedOnceAndWaitsForEscape) {
   }
 }
 
-TEST_F(KioskRun, WindowManagerCloseEndsLikeEscape) {
+TEST_F(KioskRun, ClosingOrDestroyingTheWindowEndsLikeEscape) {
+  const struct {
+    const char* how;
+    bool (*close)(unsigned long window);
+  } cases[] = {{"the window manager's close", SendDeleteWindow}, {"the window destroyed", DestroyXWindow}};
   WriteTwoSets();
-  Start();
-  ASSERT_TRUE(WaitFor("Starting run..."));
-  const std::string window = Window();
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(SendDeleteWindow(std::stoul(window)));
-  const std::optional<int> code = WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "still running after the close request";
-  EXPECT_EQ(*code, 0);
-  EXPECT_EQ(Log().back(), "- 3D Ended Cleanly");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove_all(Path("Logs"));
+    fs::create_directory(Path("Logs"));
+    window_.clear();
+    Start();
+    ASSERT_TRUE(WaitFor("Starting run..."));
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(c.close(std::stoul(window)));
+    const std::optional<int> code = WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after the window went";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(Log().back(), "- 3D Ended Cleanly");
+  }
 }
 
 TEST_F(KioskRun, ShiftNMovesToAnotherSet) {

@@ -101,6 +101,47 @@ TEST_F(FilesTest, TextWriterRefusesPathsItCannotCreate) {
   EXPECT_EQ(platform::TextWriter::Create("incbin::Data/spark.png"), nullptr);
 }
 
+TEST_F(FilesTest, TextWriterAppendsAfterOldContentOrSaysWhyItCannot) {
+  Write("log.txt", "kept\r\n");
+  {
+    auto writer = platform::TextWriter::Append(Path("log.txt"));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(writer->WriteLine("added"));
+    EXPECT_TRUE(writer->Flush());
+    EXPECT_EQ(writer->Failure(), "");
+  }
+  EXPECT_EQ(Slurp(Path("log.txt")), "kept\r\nadded\r\n");
+  {
+    auto writer = platform::TextWriter::Append(Path("new.txt"));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(writer->WriteLine("first"));
+  }
+  EXPECT_EQ(Slurp(Path("new.txt")), "first\r\n");
+
+  const struct {
+    std::string path;
+    const char* reason;
+  } refused[] = {
+      {Path("no/such/folder/out.txt"), "No such file or directory"},
+      {Path("log.txt/out.txt"), "Not a directory"},
+      {folder_, "Is a directory"},
+      {"", "no file name"},
+      {"incbin::Data/spark.png", "embedded files cannot be written"},
+  };
+  for (const auto& c : refused) {
+    std::string reason;
+    EXPECT_EQ(platform::TextWriter::Append(c.path, &reason), nullptr) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+
+  // A write that cannot reach the disk says so, with the system's reason.
+  auto full = platform::TextWriter::Append("/dev/full");
+  if (!full) GTEST_SKIP() << "no /dev/full here";
+  full->WriteLine("lost");
+  EXPECT_FALSE(full->Flush());
+  EXPECT_EQ(full->Failure(), "No space left on device");
+}
+
 TEST_F(FilesTest, FileTypeAndSize) {
   Write("seven.bin", "1234567");
   Write("empty.bin", "");

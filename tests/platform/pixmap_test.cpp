@@ -433,6 +433,32 @@ TEST(Pixmap, FlipVerticalReversesRows) {
   for (int y = 0; y < 4; ++y) EXPECT_EQ(flipped->PixelPtr(2, y)[1], 3 - y);
 }
 
+TEST(Pixmap, FlattenOntoBlackWeighsColourByAlphaAndMakesItOpaque) {
+  struct Case {
+    const char* name;
+    PixelFormat format;
+    std::vector<uint8_t> pixel, flat;  // in the format's byte order
+    bool changed;
+  } cases[] = {
+      {"transparent pink", PixelFormat::RGBA8888, {255, 0, 255, 0}, {0, 0, 0, 255}, true},
+      {"half-covered white", PixelFormat::RGBA8888, {255, 255, 255, 128}, {128, 128, 128, 255}, true},
+      {"rounded, not truncated", PixelFormat::RGBA8888, {200, 100, 3, 1}, {1, 0, 0, 255}, true},
+      {"opaque kept", PixelFormat::RGBA8888, {10, 20, 30, 255}, {10, 20, 30, 255}, false},
+      {"BGRA: alpha last too", PixelFormat::BGRA8888, {0, 0, 254, 64}, {0, 0, 64, 255}, true},
+      {"no alpha channel", PixelFormat::RGB888, {9, 8, 7}, {9, 8, 7}, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    PixmapRef pixmap = Pixmap::Create(3, 2, test.format);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) std::copy(test.pixel.begin(), test.pixel.end(), pixmap->PixelPtr(x, y));
+    EXPECT_EQ(pixmap->FlattenOntoBlack(), test.changed);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_TRUE(std::equal(test.flat.begin(), test.flat.end(), pixmap->PixelPtr(x, y))) << x << "," << y;
+  }
+}
+
 TEST(Pixmap, MaskColourClearsExactlyThatColour) {
   struct Case {
     PixelFormat format;

@@ -8,45 +8,52 @@
 
 namespace {
 
-TEST(TextToInt, ReadsTheLeadingNumberOfTheText) {
+TEST(TextToInt, ReadsTheLeadingNumberOfTheTextAndSaysWhetherThereIsOne) {
   const struct {
     std::string text;
     int value;
+    bool holds;  // whether the text holds a number, or reads 0 for want of one
   } cases[] = {
-      {"", 0},
-      {"42", 42},
-      {"  \t 42", 42},
-      {"+7", 7},
-      {"-13", -13},
-      {"12abc", 12},
-      {"12 34", 12},
-      {"3.9", 3},
-      {"abc", 0},
-      {"-", 0},
-      {"+ 5", 0},  // the digits must follow the sign
-      {"--5", 0},
-      {"x12", 0},
-      {"007", 7},
-      {"$ff", 255},
-      {"$FF", 255},
-      {"$1g", 1},
-      {"$", 0},
-      {"-$10", -16},
-      {"%101", 5},
-      {"%102", 2},
-      {"%", 0},
-      {"$FFFFFFFF", -1},                   // a 32-bit pattern
-      {"$123456789", 0x23456789},         // high digits fall off
-      {"-$80000000", std::numeric_limits<int>::min()},
-      {"2147483647", std::numeric_limits<int>::max()},
-      {"2147483648", std::numeric_limits<int>::max()},  // decimal saturates instead of wrapping
-      {"99999999999999999999999", std::numeric_limits<int>::max()},
-      {"-2147483648", std::numeric_limits<int>::min()},
-      {"-2147483649", std::numeric_limits<int>::min()},
-      {"-99999999999999999999999", std::numeric_limits<int>::min()},
-      {std::string("4\0" "2", 3), 4},
+      {"", 0, false},
+      {"42", 42, true},
+      {"  \t 42", 42, true},
+      {"+7", 7, true},
+      {"-13", -13, true},
+      {"12abc", 12, true},
+      {"12 34", 12, true},
+      {"3.9", 3, true},
+      {"abc", 0, false},
+      {"-", 0, false},
+      {"+ 5", 0, false},  // the digits must follow the sign
+      {"--5", 0, false},
+      {"x12", 0, false},
+      {"007", 7, true},
+      {"$ff", 255, true},
+      {"$FF", 255, true},
+      {"$1g", 1, true},
+      {"$", 0, false},
+      {"-$10", -16, true},
+      {"%101", 5, true},
+      {"%102", 2, true},
+      {"%", 0, false},
+      {"$FFFFFFFF", -1, true},            // a 32-bit pattern
+      {"$123456789", 0x23456789, true},  // high digits fall off
+      {"-$80000000", std::numeric_limits<int>::min(), true},
+      {"2147483647", std::numeric_limits<int>::max(), true},
+      {"2147483648", std::numeric_limits<int>::max(), true},  // decimal saturates instead of wrapping
+      {"99999999999999999999999", std::numeric_limits<int>::max(), true},
+      {"-2147483648", std::numeric_limits<int>::min(), true},
+      {"-2147483649", std::numeric_limits<int>::min(), true},
+      {"-99999999999999999999999", std::numeric_limits<int>::min(), true},
+      {std::string("4\0" "2", 3), 4, true},
+      {"nan", 0, false},
+      {"$g", 0, false},
+      {"%2", 0, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::TextToInt(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::TextToInt(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(platform::TextHoldsInt(c.text), c.holds) << '"' << c.text << '"';
+  }
 }
 
 TEST(TextToFloat, ReadsSignDigitsPointAndExponent) {

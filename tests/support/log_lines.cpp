@@ -22,4 +22,11 @@ int CountOf(const std::vector<std::string>& messages, const std::string& message
   return static_cast<int>(std::count(messages.begin(), messages.end(), message));
 }
 
+std::vector<std::string> InLogOrder(const std::vector<std::string>& messages, const std::vector<std::string>& wanted) {
+  std::vector<std::string> kept;
+  for (const std::string& message : messages)
+    if (std::find(wanted.begin(), wanted.end(), message) != wanted.end()) kept.push_back(message);
+  return kept;
+}
+
 }  // namespace testsupport

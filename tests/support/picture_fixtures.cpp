@@ -34,6 +34,15 @@ std::vector<uint8_t> EncodeBitmap(FIBITMAP* bitmap, int format, int flags) {
   return bytes;
 }
 
+std::vector<uint8_t> NoisePng(int width, int height, unsigned seed) {
+  const auto noise = [seed](int x, int y) {
+    const unsigned hash =
+        (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^ (seed * 83492791u);
+    return Rgb{static_cast<uint8_t>(hash), static_cast<uint8_t>(hash >> 8), static_cast<uint8_t>(hash >> 16)};
+  };
+  return EncodeBitmap(MakeBitmap(width, height, noise), FIF_PNG);
+}
+
 namespace {
 
 // Appending byte by byte: GCC 12 warns falsely about vector range inserts here.

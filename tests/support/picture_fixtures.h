@@ -16,6 +16,10 @@ struct Rgb {
 
 // A 24-bit FreeImage bitmap whose pixel (x, y), y counted from the top, is colour(x, y).
 FIBITMAP* MakeBitmap(int width, int height, const std::function<Rgb(int x, int y)>& colour);
+// A PNG of noise, different for every seed: noise keeps even a small picture above the 2048 bytes
+// below which a file does not count as a picture.
+std::vector<uint8_t> NoisePng(int width, int height, unsigned seed);
+
 // The bitmap encoded in the FreeImage format (FIF_PNG, FIF_JPEG, ...) with the save flags; the
 // bitmap is freed.
 std::vector<uint8_t> EncodeBitmap(FIBITMAP* bitmap, int format, int flags = 0);

@@ -1,0 +1,29 @@
+// The Home's display sets: the chosen folder's pictures shuffled, cut into batches of the shape's
+// largest size, and made into sets chained one after another behind the root set.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
+
+// One batch of pictures and the name of the set it becomes.
+struct THomeBatch {
+  std::string name;
+  std::vector<std::string> files;
+};
+
+// Cuts files, in order, into batches of the shape's ShapeMaxPics (one batch when that is 0). Full
+// batches are named "Generated set #n" and the last one "Generated Set #n", even when it is full,
+// n counting from firstNumber; a last batch below the shape's ShapeMinPics is dropped. stopRequested
+// is asked after each file is taken: true keeps the files taken so far and uses no more. Needs the
+// shape table (InitShapes).
+std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shape, int firstNumber,
+                                   const std::function<bool()>& stopRequested);
+
+// Collects and shuffles the folder's pictures, makes one set per batch for the shape with the view
+// time in seconds (0: each shape lasts until its camera path ends), appends them to SetList, chains
+// them behind RootSet and switches to the first, which becomes CurrentSet. Without any batch no set
+// is made and CurrentSet stays null. Esc during the cut keeps the pictures taken so far. Needs the
+// 3D graphics open. Returns 0.
+int GenerateSets(const std::string& folder, int shape, int seconds);

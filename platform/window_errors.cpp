@@ -1,0 +1,71 @@
+// X errors about the graphics window answered as a close request instead of ending the process.
+#include "platform/window_errors.h"
+
+#include <string>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/graphics.h"
+#include "platform/input.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace platform {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+// A window that is gone fails every frame; a few lines say it all.
+constexpr int kMostErrorsLogged = 5;
+
+Display* watchedDisplay = nullptr;
+::Window watchedWindow = 0;
+int errorsLogged = 0;
+
+int AnswerError(Display* display, XErrorEvent* error) {
+  const bool aboutWindow = watchedWindow != 0 && error->resourceid == watchedWindow;
+  if (errorsLogged < kMostErrorsLogged) {
+    ++errorsLogged;
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    GraphicsLog(std::string("X error ") + text + " (request " + std::to_string(error->request_code) + ")" +
+                (aboutWindow ? ": the window is gone, so the show ends as if it were closed" : ": ignored"));
+  }
+  if (aboutWindow) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Input().HandleEvent(quit);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void CatchWindowErrors(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  watchedDisplay = info.info.x11.display;
+  watchedWindow = info.info.x11.window;
+  errorsLogged = 0;
+  XSetErrorHandler(AnswerError);
+}
+
+void SettleWindowErrors() {
+  if (watchedDisplay) XSync(watchedDisplay, False);
+  watchedDisplay = nullptr;
+  watchedWindow = 0;
+}
+
+#else
+
+void CatchWindowErrors(SDL_Window*) {}
+void SettleWindowErrors() {}
+
+#endif
+
+}  // namespace platform

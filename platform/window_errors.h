@@ -1,0 +1,19 @@
+// X errors about the graphics window. A window destroyed behind the program's back (a window manager
+// gone wrong, xdotool windowclose) turns every later draw into an X error, and Xlib's default answer
+// to an error is to end the process at once, cutting its log short.
+#pragma once
+
+struct SDL_Window;
+
+namespace platform {
+
+// From now on an X error on the window's display is answered here instead: it is logged (the first
+// few, through GraphicsLog), and one about the window itself counts as a request to close, as the
+// window manager's close button does. Nothing happens under other video drivers.
+void CatchWindowErrors(SDL_Window* window);
+// Takes in the errors that requests already sent may still bring (the window's own destruction among
+// them), while the handler above still answers them. Call after destroying the window and before
+// closing the video, whose closing hands errors back to Xlib's default.
+void SettleWindowErrors();
+
+}  // namespace platform

@@ -1,0 +1,301 @@
+// End-to-end runs of the real qvhome program in a temporary folder, under the test's X server: the
+// settings window, a folder chosen in the requester by pasting its path, the show started, left with
+// Esc, started again and left by closing its window, and the program ended by a signal.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include "support/log_lines.h"
+#include "support/picture_fixtures.h"
+#include "support/program_runs.h"
+#include "support/temp_folder.h"
+#include "support/x_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using testsupport::ProgramRun;
+using testsupport::Shell;
+
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+// The show's window, as "Settings.txt" asks for it.
+constexpr int kShowWidth = 640, kShowHeight = 480;
+// Points in the settings window's client area: the gadgets sit 25 pixels below their table places,
+// under the menu bar.
+constexpr int kMenuBar = 25;
+constexpr int kBrowseX = 315 + 50, kBrowseY = kMenuBar + 10 + 12;
+constexpr int kStartX = 310 + 50, kStartY = kMenuBar + 115 + 12;
+
+// Holds the CLIPBOARD selection with a text and hands it to whoever asks, until it goes. Typing a path
+// into the folder requester would race its completion; a paste arrives whole.
+class ClipboardOwner {
+ public:
+  explicit ClipboardOwner(std::string text) : text_(std::move(text)) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+    targets_ = XInternAtom(display_, "TARGETS", False);
+    utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+    plain_ = XInternAtom(display_, "text/plain;charset=utf-8", False);
+    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+    XSync(display_, False);
+    owned_ = XGetSelectionOwner(display_, clipboard_) == window_;
+    // From here on the connection belongs to the thread alone.
+    server_ = std::thread([this] { Serve(); });
+  }
+  ~ClipboardOwner() {
+    stop_ = true;
+    if (server_.joinable()) server_.join();
+    if (display_) {
+      XDestroyWindow(display_, window_);
+      XCloseDisplay(display_);
+    }
+  }
+  bool Owned() const { return owned_; }
+  int Requests() const { return requests_; }
+
+ private:
+  void Serve() {
+    const int connection = ConnectionNumber(display_);
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest) Answer(event.xselectionrequest);
+      }
+      pollfd wait{connection, POLLIN, 0};
+      poll(&wait, 1, 50);
+    }
+  }
+
+  void Answer(const XSelectionRequestEvent& request) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = request.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    // Old clients name no property: the target then serves as one.
+    reply.property = request.property != 0 ? request.property : request.target;
+    if (request.target == targets_) {
+      const Atom offered[] = {targets_, utf8_, plain_, XA_STRING};
+      XChangeProperty(display_, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 4);
+    } else if (request.target == utf8_ || request.target == plain_ || request.target == XA_STRING) {
+      XChangeProperty(display_, request.requestor, reply.property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+      ++requests_;
+    } else {
+      reply.property = 0;
+    }
+    XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display_);
+  }
+
+  std::string text_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  Atom clipboard_ = 0, targets_ = 0, utf8_ = 0, plain_ = 0;
+  bool owned_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  std::thread server_;
+};
+
+// A Home folder: the program, a 640x480 window in "Settings.txt", "Logs/", and a picture folder
+// with a space in its name beside them; then runs of the program in it.
+class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight> {
+ protected:
+  void SetUp() override {
+    OnPrivateDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    fs::copy_file(QVHOME_PROGRAM, folder_.Path("qvhome"));
+    fs::create_directory(folder_.Path("Logs"));
+    folder_.Write("Settings.txt", "3\n0\n640\n480\n60\n");
+    fs::create_directory(Pictures());
+    for (int i = 0; i < kPictures; ++i)
+      folder_.Write("holiday pictures/photo " + std::to_string(i) + ".png",
+                    testsupport::NoisePng(40, 40, static_cast<unsigned>(i)));
+  }
+
+  std::string Pictures() const { return folder_.Path("holiday pictures"); }
+
+  // The windows titled "QV Home" on screen.
+  static std::vector<testsupport::ShownWindow> HomeWindows() {
+    std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
+    std::erase_if(windows, [](const auto& window) { return window.title != "QV Home"; });
+    return windows;
+  }
+  // Waits until the one "QV Home" window on screen is the one of that width; "" when it does not come.
+  std::string WaitForWindow(int width) {
+    const auto deadline = Clock::now() + ProgramRun::kPatience;
+    while (Clock::now() < deadline && run_.Running()) {
+      const std::vector<testsupport::ShownWindow> windows = HomeWindows();
+      if (windows.size() == 1 && windows[0].width == width) return std::to_string(windows[0].id);
+      std::this_thread::sleep_for(100ms);
+    }
+    return "";
+  }
+  std::string WaitForSettingsWindow() { return WaitForWindow(420); }
+  std::string WaitForShowWindow() { return WaitForWindow(kShowWidth); }
+  // The windows on screen, for a failure's message.
+  static std::string Describe() {
+    std::string text = "windows on screen:";
+    for (const auto& window : testsupport::ShownWindows())
+      text += " \"" + window.title + "\" " + std::to_string(window.width) + "x" + std::to_string(window.height);
+    return text;
+  }
+
+  void Click(const std::string& window, int x, int y) {
+    Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+          " sleep 0.2 click 1");
+  }
+  void Keys(const std::string& window, const std::string& keys) {
+    Shell("xdotool windowfocus --sync " + window + " key --delay 100 " + keys);
+  }
+
+  // Browse, the picture folder's path pasted into the requester, Return to go into it and Return
+  // to take it.
+  void ChooseFolder(const std::string& settingsWindow) {
+    ClipboardOwner clipboard(Pictures());
+    ASSERT_TRUE(clipboard.Owned());
+    Click(settingsWindow, kBrowseX, kBrowseY);
+    const std::string chooser =
+        Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1");
+    ASSERT_FALSE(chooser.empty()) << "no folder requester";
+    Keys(chooser, "ctrl+v");
+    const auto deadline = Clock::now() + 10s;
+    while (clipboard.Requests() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    ASSERT_GT(clipboard.Requests(), 0) << "the requester did not paste";
+    std::this_thread::sleep_for(300ms);
+    Keys(chooser, "Return");
+    std::this_thread::sleep_for(500ms);
+    Keys(chooser, "Return");
+  }
+
+  // Esc until the show has ended: a set load flushes the keyboard and may take a press with it.
+  void LeaveShowWithEscape(const std::string& showWindow, int shows) {
+    for (int press = 0; press < 3 && run_.Count("- 3D Ended Cleanly") < shows; ++press) {
+      Keys(showWindow, "Escape");
+      const auto deadline = Clock::now() + 10s;
+      while (run_.Count("- 3D Ended Cleanly") < shows && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  static constexpr int kPictures = 12;
+  testsupport::TempFolder folder_;
+  ProgramRun run_{folder_.Path(), "qvhome"};
+};
+
+TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
+  ASSERT_TRUE(run_.Start());
+  const std::string firstSettings = WaitForSettingsWindow();
+  ASSERT_FALSE(firstSettings.empty()) << "no settings window; " << Describe();
+  EXPECT_EQ(run_.Count("Starting run..."), 0);
+  // Esc is no way to close the settings window.
+  Keys(firstSettings, "Escape");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(run_.Running()) << "Esc ended the program";
+  ASSERT_EQ(WaitForSettingsWindow(), firstSettings);
+
+  ChooseFolder(firstSettings);
+  std::this_thread::sleep_for(500ms);
+  Click(firstSettings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run...")) << "the show did not start";
+  const std::string firstShow = WaitForShowWindow();
+  ASSERT_FALSE(firstShow.empty()) << Describe();
+  const std::vector<std::string> started = {
+      "Rev Num: 1.00000000",
+      // The settings are read at start-up and again at Start, which opens 3D.
+      "VRAM Scope defaulted to: 67108864",
+      "Pic Limit: 1000",
+      "VRAM Scope defaulted to: 67108864",
+      "- Starting 3D",
+      "Pic Limit: 1000",
+      "Creating sets from " + Pictures(),
+      "Generated 1 sets",
+      "Loading set display for: Generated Set #1",
+      " - Set Load Complete",
+      "Starting run...",
+  };
+  EXPECT_EQ(testsupport::InLogOrder(run_.Log(), started), started);
+  EXPECT_EQ(run_.Count("Total Elements: 0"), 1);
+  EXPECT_EQ(run_.CountStarting("+ Init From Set Loading Time: "), 1);
+  const std::string console = run_.Console();
+  EXPECT_NE(console.find("\n" + std::to_string(kPictures) + " elements\n"), std::string::npos) << console;
+  EXPECT_NE(console.find("\n100 elements per set with max 100\n"), std::string::npos);
+  EXPECT_NE(console.find("duration 60\n"), std::string::npos);
+
+  LeaveShowWithEscape(firstShow, 1);
+  ASSERT_EQ(run_.Count("- 3D Ended Cleanly"), 1) << "Esc did not end the show";
+  const std::string secondSettings = WaitForSettingsWindow();
+  ASSERT_FALSE(secondSettings.empty()) << "the settings window did not come back; " << Describe();
+  EXPECT_NE(secondSettings, firstSettings);
+  EXPECT_NE(secondSettings, firstShow);
+
+  // The folder and choices are kept: Start again at once.
+  Click(secondSettings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run...", 2)) << "the second show did not start";
+  const std::string secondShow = WaitForShowWindow();
+  ASSERT_FALSE(secondShow.empty()) << Describe();
+  EXPECT_NE(secondShow, firstShow);
+  EXPECT_EQ(run_.Count("Creating sets from " + Pictures()), 2);
+  ASSERT_TRUE(testsupport::SendDeleteWindow(std::stoul(secondShow)));
+  ASSERT_TRUE(run_.WaitFor("- 3D Ended Cleanly", 2)) << "closing the show's window did not end it";
+  const std::string thirdSettings = WaitForSettingsWindow();
+  ASSERT_FALSE(thirdSettings.empty()) << Describe();
+
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(run_.Log().back(), "- 3D Ended Cleanly");
+  EXPECT_EQ(run_.LogFileCount(), 1);
+}
+
+TEST_F(HomeRun, ATerminateSignalDuringTheShowEndsItCleanlyAndThenTheProgram) {
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty());
+  ChooseFolder(settings);
+  std::this_thread::sleep_for(500ms);
+  Click(settings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run..."));
+  run_.Signal(SIGINT);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running after SIGINT";
+  EXPECT_EQ(*code, 0);
+  const std::vector<std::string> log = run_.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "- 3D Ended Cleanly");
+}
+
+TEST_F(HomeRun, ATerminateSignalWhileTheRequesterIsOpenEndsTheProgram) {
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty());
+  Click(settings, kBrowseX, kBrowseY);
+  const std::string chooser =
+      Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1");
+  ASSERT_FALSE(chooser.empty()) << "no folder requester";
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "the open requester held the request";
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
