@@ -1,10 +1,10 @@
 // Loading a folder of 40 photographs into picture cards at quality 3: one picture at a time, each
-// decoded in full and then rescaled, against decoding ahead on worker threads. Each run reports its
-// wall time and how far resident memory rose above where it started (at its peak, and still at the
-// end of the last load); both runs must give the same cards in the same order at the same texture
-// sizes. Memory figures are fair only with each benchmark in a process of its own
-// (--benchmark_filter=...): freed memory and the workers' malloc arenas stay with the process and
-// skew the runs after the first.
+// decoded in full and then rescaled, against decoding ahead on worker threads, with the default and
+// with other working-memory budgets. Each run reports its wall time, the load average, and how far
+// resident memory rose above where it started (at its peak, and still at the end of the last load);
+// every run must give the same cards in the same order at the same texture sizes. Memory figures are
+// fair only with each benchmark in a process of its own (--benchmark_filter=...): freed memory and
+// the workers' malloc arenas stay with the process and skew the runs after the first.
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/machine_figures.h"
 #include "core/core_module.h"
 #include "core/element.h"
 #include "core/folder_loader.h"
@@ -25,6 +26,7 @@
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/object_memory.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ bool OpenOnce() {
   static bool tried = false;
   if (!tried) {
     tried = true;
+    platform::SetUpProcessMemory();  // as both programs do first
     InitEngineModule();
     TGlobal::Graphics3D(640, 480, 0, 2, 60);
     TTexture::ClearTextureFilters();
@@ -104,7 +107,7 @@ std::vector<Card>& ReferenceCards() {
   return cards;
 }
 
-void LoadPhotos(benchmark::State& state, int workers, bool reducedDecoding) {
+void LoadPhotos(benchmark::State& state, int workers, bool reducedDecoding, int64_t budgetMiB = 0) {
   if (!OpenOnce()) {
     state.SkipWithError("no OpenGL");
     return;
@@ -116,7 +119,10 @@ void LoadPhotos(benchmark::State& state, int workers, bool reducedDecoding) {
   }
   SetDecodeAheadWorkers(workers);
   SetReducedPictureDecoding(reducedDecoding);
+  SetDecodingMemoryBudget(budgetMiB << 20);
   state.counters["workers"] = DecodeAheadWorkers();
+  state.counters["budget_MiB"] = static_cast<double>(DecodingMemoryBudget() >> 20);
+  state.counters["load_avg"] = bench::LoadAverage();
   long mostRiseKb = 0;
   bool same = true;
   size_t count = 0;
@@ -144,6 +150,7 @@ void LoadPhotos(benchmark::State& state, int workers, bool reducedDecoding) {
   }
   SetReducedPictureDecoding(true);
   SetDecodeAheadWorkers(-1);
+  SetDecodingMemoryBudget(0);
   state.counters["pictures"] = static_cast<double>(count);
   state.counters["peak_rise_MB"] = static_cast<double>(mostRiseKb) / 1024.0;
   state.counters["same_cards"] = same ? 1 : 0;
@@ -160,8 +167,12 @@ void BM_DecodeAhead(benchmark::State& state) {
   LoadPhotos(state, workers > 0 ? workers : -1, true);
 }
 
+// The default worker count under other working-memory budgets, in MiB.
+void BM_DecodeAheadBudget(benchmark::State& state) { LoadPhotos(state, -1, true, state.range(0)); }
+
 }  // namespace
 
 BENCHMARK(BM_OneAtATimeFullDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OneAtATimeReducedDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DecodeAhead)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DecodeAheadBudget)->Arg(192)->Arg(96)->Arg(64)->Arg(48)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

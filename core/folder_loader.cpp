@@ -31,6 +31,7 @@ namespace {
 std::function<void(const LoadingScreenFrame&)> g_loading_screen;
 int g_decode_workers = -1;
 bool g_reduced_decoding = true;
+int64_t g_decoding_memory_budget = 0;
 // Pictures decoding or decoded ahead of the main thread, at most. Reaching far ahead lets the slowest
 // files (large progressive JPEGs) start early and decode side by side.
 constexpr size_t kDecodedPicturesWaiting = 32;
@@ -92,22 +93,22 @@ void PlanFolder(const std::string& folder, std::set<FolderId>& visited, std::vec
 // pixels and the fitted ones in their conversions, and for a progressive JPEG the whole picture's coefficients, kept until the last
 // scan (two bytes each, up to three per pixel without colour subsampling). A header that cannot be
 // read counts as the whole budget, so that such a file decodes alone.
-int64_t DecodingMemory(const std::string& path, int64_t fileBytes, int maxSide, bool reduced) {
+int64_t DecodingMemory(const std::string& path, int64_t fileBytes, int maxSide, bool reduced, int64_t budget) {
   std::vector<uint8_t> head;
-  if (!platform::ReadFileHead(path, static_cast<size_t>(kHeaderBytes), head)) return kDecodingMemoryBudget;
+  if (!platform::ReadFileHead(path, static_cast<size_t>(kHeaderBytes), head)) return budget;
   platform::HeaderSides sides;
   bool jpeg = false;
   bool progressive = false;
   if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
     platform::JpegLayout layout;
-    if (!platform::ReadJpegLayout(head.data(), head.size(), layout)) return kDecodingMemoryBudget;
+    if (!platform::ReadJpegLayout(head.data(), head.size(), layout)) return budget;
     sides = {layout.width, layout.height};
     jpeg = true;
     progressive = layout.progressive;
   } else if (!platform::ReadPngSides(head.data(), head.size(), sides) &&
              !platform::ReadGifSides(head.data(), head.size(), sides) &&
              !platform::ReadBmpSides(head.data(), head.size(), sides)) {
-    return kDecodingMemoryBudget;
+    return budget;
   }
   if (!platform::PictureSidesAllowed(sides.width, sides.height)) return 0;  // refused before decoding
   // Turning the picture upright swaps both the sides and the fit, which changes none of the products.
@@ -246,10 +247,11 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
     std::vector<char> ignored(load.plan.size(), 0);
     std::vector<int64_t> bytes(load.plan.size(), 0);  // larger files take longer: they start first
     std::vector<int64_t> memory(load.plan.size(), 0);
+    const int64_t budget = DecodingMemoryBudget();
     for (size_t i = 0; i < load.plan.size(); ++i) {
       ignored[i] = IsIgnoredPicture(load.plan[i]);
       bytes[i] = platform::FileSize(load.plan[i]);
-      if (!ignored[i]) memory[i] = DecodingMemory(load.plan[i], bytes[i], load.maxSide, g_reduced_decoding);
+      if (!ignored[i]) memory[i] = DecodingMemory(load.plan[i], bytes[i], load.maxSide, g_reduced_decoding, budget);
     }
     load.ahead = std::make_unique<DecodeAhead<DecodedPixmap>>(
         load.plan.size(),
@@ -260,7 +262,7 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
           if (memory[index] >= kTrimAfterBytes) ReturnFreedMemory();
           return decoded;
         },
-        workers, kDecodedPicturesWaiting, std::move(bytes), memory, kDecodingMemoryBudget);
+        workers, kDecodedPicturesWaiting, std::move(bytes), memory, budget);
   }
   EnterFolder(folder, load.visited);
   LoadFolder(load, folder, background, *list, quality, total);
@@ -282,6 +284,10 @@ void SetLoadingScreen(std::function<void(const LoadingScreenFrame&)> screen) {
 void SetDecodeAheadWorkers(int workers) { g_decode_workers = workers; }
 
 void SetReducedPictureDecoding(bool reduced) { g_reduced_decoding = reduced; }
+
+void SetDecodingMemoryBudget(int64_t bytes) { g_decoding_memory_budget = bytes; }
+
+int64_t DecodingMemoryBudget() { return g_decoding_memory_budget > 0 ? g_decoding_memory_budget : kDecodingMemoryBudget; }
 
 int DecodeAheadWorkers() {
   if (g_decode_workers >= 0) return g_decode_workers;

@@ -53,4 +53,10 @@ int DecodeAheadWorkers();
 // every picture whole before rescaling it, the plain path that the loading benchmark compares with.
 void SetReducedPictureDecoding(bool reduced);
 
+// The working memory, estimated from each file's header, that the decodings running at once may hold
+// together; a larger picture still decodes, alone. 0 or less brings back the default. The loading
+// benchmark tunes it this way.
+void SetDecodingMemoryBudget(int64_t bytes);
+int64_t DecodingMemoryBudget();
+
 int InitFolderLoader();

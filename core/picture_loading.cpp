@@ -49,6 +49,13 @@ FIBITMAP* To32Bits(FIBITMAP* bitmap) {
   return converted;
 }
 
+// The top level of every frame, 4 bytes a pixel: the memory GL holds for the picture.
+int64_t PictureTextureBytes(const TTexture& texture) {
+  int64_t frames = 0;
+  for (unsigned int name : texture.gltex) frames += name != 0 ? 1 : 0;
+  return frames * texture.width * texture.height * 4;
+}
+
 // Why a file could not be read at all; the decoder's refusals give their own reasons.
 std::string UnreadableReason(const std::string& path) {
   switch (platform::FileType(path)) {
@@ -261,8 +268,10 @@ std::shared_ptr<TTexture> PixTTexture::LoadAnimTexturePixMap(const platform::Pix
     return nullptr;
   }
   // Nothing uploads a picture's texture again from its pixels, and a show holds hundreds of them:
-  // once GL has the frames, the texture lets its copy go.
+  // once GL has the frames, the texture lets its copy go. What GL holds of each frame's top level is
+  // still counted as the texture's memory, which the pools' memory limit weighs.
   texture->pixmap.reset();
+  texture->gl_memory = platform::ObjectMemoryCharge(PictureTextureBytes(*texture));
   if (std::find(texture_list.begin(), texture_list.end(), texture) == texture_list.end()) texture_list.push_back(texture);
   return texture;
 }

@@ -291,6 +291,7 @@ void TTexture::DeleteGLNames() {
   }
   gltex.clear();
   sampling_flags_applied_.clear();
+  gl_memory.Release();
 }
 
 // ---- release and state ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/object_memory.h"
 #include "platform/pixmap.h"
 
 class TBrush;
@@ -49,6 +50,9 @@ class TTexture : public std::enable_shared_from_this<TTexture> {
   int no_mipmaps = 0;  // index of the last uploaded level
   int cube_face = 0;   // 0 .. 5, the face BackBufferToTex copies into
   int cube_mode = 1;   // 1 reflection map, 2 normal map
+  // Bytes counted as this texture's object memory while its GL names live (its maker decides what
+  // to count); deleting the names gives them back.
+  platform::ObjectMemoryCharge gl_memory;
 
   // Removes the texture from the cache and deletes its GL names. Brushes that still hold it keep a
   // valid object without names (HasGLNames false), which drawing skips.

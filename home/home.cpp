@@ -15,10 +15,12 @@
 #include "home/user_folders.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/object_memory.h"
 #include "platform/program_folder.h"
 #include "platform/terminate_request.h"
 
 int main() {
+  platform::SetUpProcessMemory();
   // Neither the command line nor the environment is read: everything comes from the program's folder.
   const bool inOwnFolder = platform::ChangeToProgramFolder();
   // Before the display module starts SDL, which would otherwise take both signals for itself.

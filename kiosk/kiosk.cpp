@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/object_memory.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -205,6 +206,7 @@ int LoadMenus() {
 int HandleKioskKeys() { return HandleSetKeys(); }
 
 int main() {
+  platform::SetUpProcessMemory();
   // Neither the command line nor the environment is read: everything comes from the program's folder.
   return RunKiosk(platform::ChangeToProgramFolder());
 }

@@ -1,4 +1,5 @@
-// A counting replacement of the global operator new and delete, behind AllocatedObjectBytes.
+// A counting replacement of the global operator new and delete, behind AllocatedObjectBytes, the
+// charges for memory held elsewhere, and the allocator's set-up for the programs.
 #include "platform/object_memory.h"
 
 #include <algorithm>
@@ -69,6 +70,36 @@ void Release(void* block) noexcept {
 namespace platform {
 
 int64_t AllocatedObjectBytes() { return g_object_bytes.load(std::memory_order_relaxed); }
+
+ObjectMemoryCharge::ObjectMemoryCharge(int64_t bytes) : bytes_(std::max<int64_t>(bytes, 0)) {
+  g_object_bytes.fetch_add(bytes_, std::memory_order_relaxed);
+}
+
+ObjectMemoryCharge::ObjectMemoryCharge(ObjectMemoryCharge&& other) noexcept : bytes_(other.bytes_) {
+  other.bytes_ = 0;
+}
+
+ObjectMemoryCharge& ObjectMemoryCharge::operator=(ObjectMemoryCharge&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_ = other.bytes_;
+    other.bytes_ = 0;
+  }
+  return *this;
+}
+
+void ObjectMemoryCharge::Release() noexcept {
+  g_object_bytes.fetch_sub(bytes_, std::memory_order_relaxed);
+  bytes_ = 0;
+}
+
+void SetUpProcessMemory() {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops the allocator from raising it after each large free, which is what
+  // kept freed decoding buffers in the heap.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes));
+#endif
+}
 
 }  // namespace platform
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds (if needed) and runs every benchmark program under a virtual display.
+# Builds (if needed) and runs every benchmark program under a virtual display, with the machine's load
+# average printed beside each run: on a shared machine a figure means little without it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -12,8 +13,25 @@ if ! dpkg-query -W -f='${Status}' mate-backgrounds 2>/dev/null | grep -q "instal
 fi
 [ -d "$build_dir" ] || "$root/scripts/build.sh"
 cmake --build "$build_dir"
+
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+
+run() {  # program [arguments...]
+  echo "-- load average before: $(load_average)"
+  xvfb-run -a -s "-screen 0 1600x1200x24" "$@"
+  echo "-- load average after: $(load_average)"
+}
+
 for program in "$build_dir"/bench/*_bench; do
   [ -x "$program" ] || continue
   echo "== $(basename "$program")"
-  xvfb-run -a -s "-screen 0 1600x1200x24" "$program" "$@"
+  if [ "$(basename "$program")" = folder_load_bench ] && [ $# -eq 0 ]; then
+    # Its memory figures are fair only with each benchmark in a process of its own: freed memory and
+    # the workers' malloc arenas stay with a process and would skew the runs after the first.
+    for name in $("$program" --benchmark_list_tests | sed 's|/iterations.*||' | sort -u); do
+      run "$program" --benchmark_filter="^${name}/"
+    done
+  else
+    run "$program" "$@"
+  fi
 done

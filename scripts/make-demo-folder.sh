@@ -49,11 +49,13 @@ menu_photo "2 Weather" nature/RainDrops.jpg
 menu_photo "2 Weather" nature/Dune.jpg
 
 # Texture quality 3 (512-pixel textures), pointer shown, a 1280x720 window at 60 Hz, a VRAM scope of
-# 256 MB, the loading screen's counts shown, default pool limits, and 64 MB of object memory. The
+# 256 MB, the loading screen's counts shown, the default picture limit, and 128 MB of object memory. The
 # scope fits the root set's nine backdrops (4 MB each) within its quarter and every set's cards and
 # backdrops in the rest; at the 64 MB default the root set keeps two of its nine and Nature holds one
 # of its backdrops back ("Trimmed 7 elements from Tools", "Held back ... of set Nature" in the log).
-printf '3\n0\n1280\n720\n60\n256\n1\n0\n64\n' > "$demo/Settings.txt"
+# Picture textures count as object memory: with the root set's backdrops all kept, the demo's pictures
+# hold about 92 MB, so 128 MB keeps every pool loaded instead of evicting the ones not on show.
+printf '3\n0\n1280\n720\n60\n256\n1\n0\n128\n' > "$demo/Settings.txt"
 
 # Set files: pictures, backgrounds, shapes, seconds per shape, follow-ups, randomize.
 printf '\nBackdrops\n\n0\nNature, Abstract, Mixed\n0\n' > "$demo/Tools.set"

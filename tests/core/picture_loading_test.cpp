@@ -15,6 +15,7 @@
 
 #include "core/core_globals.h"
 #include "core/element.h"
+#include "platform/object_memory.h"
 #include "support/gl_test_window.h"
 #include "support/log_lines.h"
 #include "support/picture_fixtures.h"
@@ -312,6 +313,43 @@ TEST_F(PictureLoading, TexturesFromPixmapsJoinTheTextureList) {
   EXPECT_EQ(LoadTexturePixMap(nullptr, 1), nullptr);
   texture->FreeTexture();
   brush->tex[0]->FreeTexture();
+}
+
+// GL keeps a picture's only copy, so its top level counts as object memory for as long as the names
+// live: once per frame, never the mip levels, replaced (not added) by a new upload.
+TEST_F(PictureLoading, TexturesFromPixmapsCountTheirTopLevelAsObjectMemory) {
+  QV_REQUIRE_GL();
+  struct Case {
+    const char* what;
+    int width, height, flags, frame_side, frames;
+    int64_t bytes;
+  } cases[] = {
+      {"one frame", 64, 32, TTexture::kColour, 0, 1, 64 * 32 * 4},
+      {"mipmapped: the top level only", 64, 32, TTexture::kColour | TTexture::kMipmapped, 0, 1, 64 * 32 * 4},
+      {"two frames from a grid", 64, 64, TTexture::kColour, 32, 2, 2 * 32 * 32 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::PixmapRef pixmap = SolidPixmap(c.width, c.height, platform::PixelFormat::RGBA8888, 120);
+    const int64_t before = platform::AllocatedObjectBytes();
+    std::shared_ptr<TTexture> texture =
+        PixTTexture::LoadAnimTexturePixMap(pixmap, c.flags, c.frame_side, c.frame_side, 0, c.frames, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->gl_memory.Bytes(), c.bytes);
+    const int64_t loaded = platform::AllocatedObjectBytes();
+    EXPECT_GE(loaded - before, c.bytes);
+    EXPECT_LT(loaded - before, c.bytes + 1024) << "the texture object itself is small";
+
+    // Uploading into the same texture again swaps the count for the new size.
+    PixTTexture::LoadTexturePixMap(SolidPixmap(16, 16, platform::PixelFormat::RGBA8888, 7), TTexture::kColour, texture);
+    EXPECT_EQ(texture->gl_memory.Bytes(), 16 * 16 * 4);
+    EXPECT_EQ(platform::AllocatedObjectBytes() - loaded, 16 * 16 * 4 - c.bytes);
+
+    const int64_t reloaded = platform::AllocatedObjectBytes();
+    texture->FreeTexture();
+    EXPECT_EQ(texture->gl_memory.Bytes(), 0);
+    EXPECT_GE(reloaded - platform::AllocatedObjectBytes(), 16 * 16 * 4) << "freed names give the bytes back";
+  }
 }
 
 TEST_F(PictureLoading, PicturesBecomeSpritesScaledToTheirAspect) {

@@ -1,5 +1,5 @@
 // Tests of picture pools: sharing, the eviction order and limits, linking by the links file, refused
-// names, shutdown, and the default memory limit against real photographs.
+// names, shutdown, and the pictures' textures weighed by the memory limit, also on real photographs.
 #include "core/pools.h"
 
 #include <filesystem>
@@ -318,12 +318,30 @@ TEST_F(PoolLinks, ALinkThatWouldCloseALoopIsSkippedWithALogLine) {
   }
 }
 
-// ---- The default memory limit against real photographs ---------------------------------------------
+// ---- Memory: the pictures' textures count against the limit ---------------------------------------
 
-TEST_F(Pools, DefaultLimitsKeepRealPhotoPoolsLoadedAcrossSetChanges) {
+TEST_F(Pools, PictureTexturesCountAsObjectMemoryUntilThePoolIsFreed) {
+  fs::create_directories("Pictures/cards");
+  for (int i = 0; i < 4; ++i) WriteNoisePicture("Pictures/cards/" + std::to_string(i) + ".png", 256, 128, FIF_PNG, i);
+  const int64_t before = platform::AllocatedObjectBytes();
+  const auto pool = GetPool("cards", 3, 0, 1);
+  ASSERT_EQ(pool->elements->size(), 4u);
+  int64_t textures = 0;
+  for (const auto& element : *pool->elements) textures += element->vramsize;
+  ASSERT_EQ(textures, 4 * 256 * 128 * 4);
+  const int64_t loaded = platform::AllocatedObjectBytes();
+  EXPECT_GE(loaded - before, textures);
+  EXPECT_LT(loaded - before, textures + (64 << 10)) << "cards, sprites and brushes are small beside them";
+
+  FreeAllPools();
+  EXPECT_GE(loaded - platform::AllocatedObjectBytes(), textures);
+}
+
+// Two pools of real photographs shown by two sets in turn, as a kiosk does: a pool is locked while
+// its set is on show and unlocked when the set is left.
+TEST_F(Pools, TheMemoryLimitEvictsALeftPoolOnlyWhenItsPicturesDoNotFit) {
   const fs::path photos = "/usr/share/backgrounds/mate/nature";
   if (!fs::is_directory(photos)) GTEST_SKIP() << "no photographs at " << photos;
-  // Two pools of real photographs, each shown by a set in turn as a kiosk does.
   int copied = 0;
   for (const auto& entry : fs::directory_iterator(photos)) {
     if (entry.path().extension() != ".jpg") continue;
@@ -333,28 +351,38 @@ TEST_F(Pools, DefaultLimitsKeepRealPhotoPoolsLoadedAcrossSetChanges) {
     ++copied;
   }
   ASSERT_GE(copied, 8);
-  ASSERT_EQ(MemLimit, 2621440);
-  ASSERT_EQ(PicLimit, 1000);
-
-  std::shared_ptr<TElementPool> first[2];
-  for (int round = 0; round < 4; ++round) {
-    for (int set = 0; set < 2; ++set) {
-      // Preparing a set locks its pool (loading it the first time); leaving it unlocks it.
-      const auto pool = GetPool(set ? "one" : "two", TextureQuality, 0, 1);
-      pool->locked = 1;
-      pool->inSets = 1;
-      if (round == 0) first[set] = pool;
-      EXPECT_EQ(pool, first[set]) << "round " << round << ": the pool was loaded again";
-      EXPECT_FALSE(pool->elements->empty());
-      EvictPools(0, 0);
-      pool->locked = 0;
+  const struct {
+    const char* what;
+    int64_t limit;
+    int loads;    // of 8 shows
+    int evicted;
+  } cases[] = {
+      // Half a dozen photographs alone hold more than the default 2.5 MB: the left pool goes each time.
+      {"the default limit", 2621440, 8, 7},
+      {"a limit that holds both pools", int64_t{256} << 20, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemLimit = c.limit;
+    std::shared_ptr<TElementPool> last[2];
+    int loads = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (int set = 0; set < 2; ++set) {
+        const auto pool = GetPool(set ? "one" : "two", TextureQuality, 0, 1);
+        loads += pool != last[set] ? 1 : 0;
+        last[set] = pool;
+        pool->locked = 1;
+        pool->inSets = 1;
+        ASSERT_FALSE(pool->elements->empty());
+        EvictPools(0, 0);
+        pool->locked = 0;
+      }
     }
+    EXPECT_EQ(loads, c.loads);
+    EXPECT_EQ(static_cast<int>(FreedPoolList.size()), c.evicted);
+    EXPECT_EQ(ElementCount, c.evicted ? copied / 2 : copied) << "only the pool on show is left, or both";
+    FreeAllPools();
   }
-  EXPECT_TRUE(FreedPoolList.empty()) << "object memory " << platform::AllocatedObjectBytes() << " bytes";
-  EXPECT_EQ(ElementCount, copied);
-  // The headroom that is left: the cards of both pools and the GL driver's share stay well inside.
-  RecordProperty("object_bytes", std::to_string(platform::AllocatedObjectBytes()));
-  EXPECT_LT(platform::AllocatedObjectBytes(), MemLimit);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +110,51 @@ TEST(ObjectMemory, FailedHugeAllocationThrowsOrGivesNullWithoutCounting) {
   EXPECT_THROW(static_cast<void>(::operator new(absurd)), std::bad_alloc);
   EXPECT_EQ(platform::AllocatedObjectBytes(), before);
 }
+
+TEST(ObjectMemoryCharge, CountsWhileItLivesAndMovesWithoutCountingTwice) {
+  const int64_t before = platform::AllocatedObjectBytes();
+  {
+    platform::ObjectMemoryCharge charge(3 * kMegabyte);
+    EXPECT_EQ(platform::AllocatedObjectBytes() - before, 3 * kMegabyte);
+
+    platform::ObjectMemoryCharge moved(std::move(charge));
+    EXPECT_EQ(moved.Bytes(), 3 * kMegabyte);
+    EXPECT_EQ(platform::AllocatedObjectBytes() - before, 3 * kMegabyte);
+
+    platform::ObjectMemoryCharge replaced(kMegabyte);
+    replaced = std::move(moved);  // the megabyte it held goes back
+    EXPECT_EQ(platform::AllocatedObjectBytes() - before, 3 * kMegabyte);
+
+    replaced.Release();
+    EXPECT_EQ(replaced.Bytes(), 0);
+    EXPECT_EQ(platform::AllocatedObjectBytes(), before);
+    replaced = platform::ObjectMemoryCharge(kMegabyte);
+  }
+  EXPECT_EQ(platform::AllocatedObjectBytes(), before) << "the destructor gives the bytes back";
+  platform::ObjectMemoryCharge negative(-5);
+  EXPECT_EQ(negative.Bytes(), 0);
+  EXPECT_EQ(platform::AllocatedObjectBytes(), before);
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Freeing a block from the system raises the allocator's own threshold to its size, after which
+// blocks as large stay in the heap when freed. The set-up fixes the threshold instead.
+TEST(ProcessMemory, LargeBlocksComeFromTheSystemAfterSetUp) {
+  platform::SetUpProcessMemory();
+  void* volatile large = std::malloc(8 * kMegabyte);  // volatile: the pair must not be optimised away
+  std::free(large);
+  const size_t mapped_before = mallinfo2().hblkhd;
+  void* block = std::malloc(2 * kMegabyte);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(mallinfo2().hblkhd - mapped_before, static_cast<size_t>(2 * kMegabyte));
+  std::free(block);
+  EXPECT_EQ(mallinfo2().hblkhd, mapped_before) << "and they go back when freed";
+
+  void* volatile small = std::malloc(platform::kLargeBlockBytes / 2);
+  EXPECT_EQ(mallinfo2().hblkhd, mapped_before) << "small blocks stay in the heap";
+  std::free(small);
+}
+#endif
 
 TEST(UncountedAllocator, PixelBuffersStayOutOfTheCount) {
   const int64_t before = platform::AllocatedObjectBytes();
