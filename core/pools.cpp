@@ -152,8 +152,10 @@ std::shared_ptr<TElementPool> GetPool(const std::string& name, int textureQualit
 
 int EvictPools(int count, int64_t bytes) {
   platform::CollectObjects();
+  // Allocated less incoming against the limit: the limit plus the incoming bytes would overflow when
+  // line 9 asks for the largest limit there is.
   while (PicLimit != 0 && (static_cast<int64_t>(ElementCount) + count > PicLimit ||
-                           platform::AllocatedObjectBytes() > MemLimit + bytes)) {
+                           platform::AllocatedObjectBytes() - bytes > MemLimit)) {
     auto victim = PoolList.end();
     for (auto it = PoolList.begin(); it != PoolList.end(); ++it) {
       if ((*it)->locked) continue;

@@ -58,7 +58,9 @@ SetFileValues ParseSetFileLines(std::span<const std::string> lines) {
   values.backgroundPath = SeparateEntries(LineAt(lines, 1));
   for (const std::string& entry : SplitEntries(SeparateEntries(LineAt(lines, 2)))) {
     const int shape = platform::TextToInt(entry);
-    if (shape == 0) continue;
+    // An empty entry or a 0 means no shape; a word is an owner's mistake worth a log line.
+    const bool word = entry.find_first_not_of(" \t") != std::string::npos && !platform::TextHoldsInt(entry);
+    if (shape == 0 && !word) continue;
     if (shape < kFirstShape || shape > kLastShape) {
       values.refusedShapes.push_back(entry);
       continue;

@@ -2,8 +2,10 @@
 // names, shutdown, and the pictures' textures weighed by the memory limit, also on real photographs.
 #include "core/pools.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/core_globals.h"
 #include "core/image_set.h"
 #include "core/links_file.h"
+#include "core/settings.h"
 #include "core/picture_loading.h"
 #include "engine/engine.h"
 #include "platform/object_memory.h"
@@ -193,6 +196,18 @@ TEST_F(Pools, IncomingBytesBeyondTwoGigabytesDoNotWrap) {
   EXPECT_TRUE(FreedPoolList.empty());
   EvictPools(0, 0);
   EXPECT_EQ(Names(FreedPoolList), (std::vector<std::string>{"small"}));
+}
+
+TEST_F(Pools, TheLargestMemoryLimitEvictsNothing) {
+  // Line 9 at 1e30 MB or more gives the largest limit; adding the incoming bytes to it overflowed
+  // and evicted every unlocked pool at each load.
+  MakePoolFolder("kept", 1);
+  GetPool("kept", 0, 0, 1)->locked = 0;
+  MemLimit = MemoryLimitBytes(1e30f);
+  ASSERT_EQ(MemLimit, std::numeric_limits<int64_t>::max());
+  EvictPools(0, int64_t{40} * 512 * 512 * 4);
+  EvictPools(0, 0);
+  EXPECT_TRUE(FreedPoolList.empty());
 }
 
 TEST_F(Pools, NamesThatLeaveThePicturesFolderAreRefused) {

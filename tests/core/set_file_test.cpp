@@ -43,7 +43,7 @@ TEST(SetFile, ReadsTheSixLines) {
   EXPECT_EQ(values.picturePath, "Beach\0Pictures/x.jpg\0City"s);
   EXPECT_EQ(values.backgroundPath, "Sky\0Sea"s);
   EXPECT_EQ(values.shapes, (std::vector<int>{3, 7, 12}));
-  EXPECT_TRUE(values.refusedShapes.empty());
+  EXPECT_EQ(values.refusedShapes, (std::vector<std::string>{"x"}));
   EXPECT_EQ(values.viewDuration, 90000);
   EXPECT_EQ(values.nextSet, "Next\0Other"s);
   EXPECT_EQ(values.randomize, 1);
@@ -93,17 +93,17 @@ TEST(SetFile, NumbersUseTheTextToIntegerRules) {
   }
 }
 
-TEST(SetFile, ShapesOutsideTheTableAreRefusedAndZeroIsDropped) {
+TEST(SetFile, ShapesOutsideTheTableAndWordsAreRefusedAndZeroIsDropped) {
   struct Case {
     std::string line;
     std::vector<int> shapes;
     std::vector<std::string> refused;
   } cases[] = {
-      {"3, 7,,x,12", {3, 7, 12}, {}},
+      {"3, 7,,x,12", {3, 7, 12}, {"x"}},
       {"1,17", {1, 17}, {}},
       {"18, -1,100,5", {5}, {"18", "-1", "100"}},
       {"$11,%1", {17, 1}, {}},
-      {"0, 00,abc", {}, {}},
+      {"0, 00,abc, 4x,  ", {4}, {"abc"}},
       {"2147483647", {}, {"2147483647"}},
   };
   for (const Case& c : cases) {
