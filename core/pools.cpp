@@ -69,13 +69,26 @@ bool PoolNameStaysInside(const std::string& name) {
 
 void LinkPoolElements(TElementList& elements, const TElementLinkList& links) {
   for (const auto& link : links) {
-    if (link->parent.empty() || link->child.empty() || link->parent == link->child) continue;
+    // Blank pairs are spacing; every other pair that links nothing says why, for whoever wrote it.
+    if (link->parent.empty() && link->child.empty()) continue;
+    const std::string pair = link->parent + " -> " + link->child;
+    if (link->parent.empty() || link->child.empty()) {
+      WriteLogLine("Link skipped, a name is missing: " + pair);
+      continue;
+    }
+    if (link->parent == link->child) {
+      WriteLogLine("Link skipped, a picture cannot be linked to itself: " + pair);
+      continue;
+    }
     TElement* parent = FirstNamed(elements, link->parent);
-    if (!parent) continue;
     TElement* child = FirstNamed(elements, link->child);
-    if (!child) continue;
+    if (!parent || !child) {
+      WriteLogLine("Link skipped, no picture of the pool is named " + (parent ? link->child : link->parent) +
+                   ": " + pair);
+      continue;
+    }
     if (ClosesLoop(parent, child, elements.size())) {
-      WriteLogLine("Link skipped, it would make a loop: " + link->parent + " -> " + link->child);
+      WriteLogLine("Link skipped, it would make a loop: " + pair);
       continue;
     }
     parent->childElement = child;

@@ -291,11 +291,20 @@ TEST_F(PoolLinks, LinkParentsToChildrenAndIgnoreTheOddLastLine) {
 }
 
 TEST_F(PoolLinks, IgnoreSelfLinksUnknownNamesAndBackgroundPools) {
-  LinkedPool("a.png\na.png\nb.png\nmissing.png\nmissing.png\nc.png\n");
+  std::string log;
+  LinkedPool("a.png\na.png\nb.png\nmissing.png\nmissing.png\nc.png\n\n\n\nb.png\nc.png\n", &log);
   for (const char* name : {"a.png", "b.png", "c.png"}) {
     EXPECT_EQ(ChildOf(name), "") << name;
     EXPECT_EQ(ParentOf(name), "") << name;
   }
+  // Each skipped pair says why; the blank pair is only spacing.
+  for (const char* line : {"Link skipped, a picture cannot be linked to itself: a.png -> a.png",
+                           "Link skipped, no picture of the pool is named missing.png: b.png -> missing.png",
+                           "Link skipped, no picture of the pool is named missing.png: missing.png -> c.png",
+                           "Link skipped, a name is missing:  -> b.png", "Link skipped, a name is missing: c.png -> "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find(":  -> \n"), std::string::npos) << log;
   std::ofstream("Pictures/linked/links.qvl", std::ios::binary) << "a.png\nb.png\n";
   const auto backgrounds = GetPool("linked", 0, 1, 1);
   for (const auto& element : *backgrounds->elements) EXPECT_EQ(element->childElement, nullptr);
