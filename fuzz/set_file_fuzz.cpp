@@ -47,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const int shape : values.shapes) {
     if (shape < kFirstShape || shape > kLastShape) __builtin_trap();
   }
+  // A refused shape is a number outside the table or a word; never a shape, a 0 or a blank entry.
   for (const std::string& refused : values.refusedShapes) {
     const int shape = platform::TextToInt(refused);
-    if (shape == 0 || (shape >= kFirstShape && shape <= kLastShape)) __builtin_trap();
+    if (shape >= kFirstShape && shape <= kLastShape) __builtin_trap();
+    if (shape == 0 && platform::TextHoldsInt(refused)) __builtin_trap();
+    if (refused.find_first_not_of(" \t") == std::string::npos) __builtin_trap();
   }
   CheckEntries(values.picturePath);
   CheckEntries(values.backgroundPath);
