@@ -2,6 +2,7 @@
 #include "platform/jpeg_segments.h"
 
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -26,6 +27,15 @@ bool IsMetadata(uint8_t marker) {
   return marker >= kApp0 && marker <= kAppLast && marker != kApp0 && marker != kApp14;
 }
 
+// The markers the decoder reads a length for; it passes over any other as a marker alone.
+bool HasLength(uint8_t marker) {
+  constexpr uint8_t kHuffmanTables = 0xC4, kArithmeticTables = 0xCC, kQuantTables = 0xDB, kLineCount = 0xDC,
+                    kRestartInterval = 0xDD;
+  return IsFrameHeader(marker) || marker == kHuffmanTables || marker == kArithmeticTables || marker == kSos ||
+         marker == kQuantTables || marker == kLineCount || marker == kRestartInterval ||
+         (marker >= kApp0 && marker <= kAppLast) || marker == kComment;
+}
+
 int BigEndian16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 }  // namespace
@@ -45,7 +55,15 @@ bool ReadJpegLayout(const uint8_t* bytes, size_t size, JpegLayout& layout) {
     const size_t marker_start = at - 1;  // keep a single 0xFF, drop the fill
     ++at;
     if (marker == 0x00 || marker == kSoi || marker == kEoi) return false;  // no scan before these
-    if (marker == kTem || IsRestart(marker)) continue;                      // markers without a length
+    if (!HasLength(marker)) {
+      // The decoder passes over a marker it has no length for and looks for the next 0xFF: so do we,
+      // leaving the marker and anything up to that 0xFF out of the header.
+      if (marker == kTem || IsRestart(marker)) continue;
+      const void* next = std::memchr(bytes + at, 0xFF, size - at);
+      if (!next) return false;
+      at = static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes);
+      continue;
+    }
     if (size - at < 2) return false;
     const size_t length = static_cast<size_t>(BigEndian16(bytes + at));
     if (length < 2 || length > size - at) return false;
@@ -72,6 +90,51 @@ bool ReadJpegLayout(const uint8_t* bytes, size_t size, JpegLayout& layout) {
     if (!IsMetadata(marker)) layout.header.insert(layout.header.end(), bytes + marker_start, body + body_size);
     at += length;
   }
+}
+
+bool StripMetadataAfterScan(const uint8_t* bytes, size_t size, size_t scan_offset, std::vector<uint8_t>& rest) {
+  rest.clear();
+  if (!bytes || scan_offset >= size) return false;
+  std::vector<std::pair<size_t, size_t>> dropped;  // [begin, end) of each metadata segment
+  size_t at = scan_offset;
+  while (at < size) {
+    const auto* found = static_cast<const uint8_t*>(std::memchr(bytes + at, 0xFF, size - at));
+    if (!found) break;
+    // A run of 0xFF is fill before the byte that follows it; a dropped segment takes its fill along,
+    // so that what remains cannot join into a marker that was not there.
+    const size_t run_start = static_cast<size_t>(found - bytes);
+    size_t code_at = run_start;
+    while (code_at < size && bytes[code_at] == 0xFF) ++code_at;
+    if (code_at >= size) break;
+    const uint8_t marker = bytes[code_at];
+    if (marker == kEoi) break;  // the decoder reads no further
+    // Stuffed zeros and restarts belong to the entropy-coded data, and a marker without a length is
+    // passed over as the decoder passes over it: it then looks for the next 0xFF, so a metadata
+    // segment right after one is still found.
+    if (!HasLength(marker)) {
+      at = code_at + 1;
+      continue;
+    }
+    // A metadata segment that the file ends inside would still be read, with the decoder's filler for
+    // its missing bytes: it goes, with everything after it. Any other such segment is the decoder's.
+    const bool whole = size - code_at >= 3 && BigEndian16(bytes + code_at + 1) >= 2 &&
+                       static_cast<size_t>(BigEndian16(bytes + code_at + 1)) <= size - code_at - 1;
+    if (!whole) {
+      if (IsMetadata(marker)) dropped.emplace_back(run_start, size);
+      break;
+    }
+    const size_t end = code_at + 1 + static_cast<size_t>(BigEndian16(bytes + code_at + 1));
+    if (IsMetadata(marker)) dropped.emplace_back(run_start, end);
+    at = end;
+  }
+  if (dropped.empty()) return false;
+  size_t kept_from = scan_offset;
+  for (const auto& [begin, end] : dropped) {
+    rest.insert(rest.end(), bytes + kept_from, bytes + begin);
+    kept_from = end;
+  }
+  rest.insert(rest.end(), bytes + kept_from, bytes + size);
+  return true;
 }
 
 }  // namespace platform

@@ -29,4 +29,12 @@ struct JpegLayout {
 // comes before the scan, or the frame header is too short.
 bool ReadJpegLayout(const uint8_t* bytes, size_t size, JpegLayout& layout);
 
+// The scans from `scan_offset` (the first start of scan) to the end without the metadata segments
+// that sit between or after them: a progressive file may carry Exif there, and the codec parses
+// whatever it meets. Segment bodies are skipped by their lengths, entropy-coded data byte by byte. A
+// metadata segment that runs past the end goes with the rest of the file; any other such segment,
+// and everything after the end of image, stay as they are. False, with `rest` left empty, when there
+// is nothing to leave out, so the original bytes can be used.
+bool StripMetadataAfterScan(const uint8_t* bytes, size_t size, size_t scan_offset, std::vector<uint8_t>& rest);
+
 }  // namespace platform

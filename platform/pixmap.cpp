@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/jpeg_segments.h"
 #include "platform/picture_probe.h"
+#include "platform/tga_plain.h"
 
 namespace platform {
 
@@ -195,10 +196,19 @@ bool BitmapHasAlpha(FIBITMAP* bitmap) {
 }
 
 
-// The formats the system shows (and TGA, which textures use); FreeImage's other codecs never see
-// outside bytes.
-bool IsDecodedFormat(FREE_IMAGE_FORMAT format) {
-  return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG || format == FIF_GIF || format == FIF_TARGA;
+// The formats the system shows (and TGA, which textures use), in the order FreeImage tries them.
+constexpr FREE_IMAGE_FORMAT kDecodedFormats[] = {FIF_BMP, FIF_JPEG, FIF_PNG, FIF_TARGA, FIF_GIF};
+
+// Which of our formats the bytes hold, or FIF_UNKNOWN. Only these formats' own checks ever see
+// outside bytes: FreeImage's general recognition runs every codec's check, and some of those (the
+// camera-raw one above all) parse the whole file and can be driven to corrupt memory.
+FREE_IMAGE_FORMAT RecogniseFormat(const uint8_t* bytes, size_t size) {
+  for (FREE_IMAGE_FORMAT format : kDecodedFormats) {
+    MemoryReader reader{bytes, size};
+    FreeImageIO io = ReaderIO();
+    if (FreeImage_ValidateFromHandle(format, &io, &reader)) return format;
+  }
+  return FIF_UNKNOWN;
 }
 
 struct DecodePlan {
@@ -439,10 +449,8 @@ bool Examine(const uint8_t* bytes, size_t size, const DecodeOptions& options, FR
   InitPixmapDecoding();
   last_refusal.clear();
   if (!bytes || size == 0) return Refuse("the file is empty");
-  MemoryReader reader{bytes, size};
-  FreeImageIO io = ReaderIO();
-  format = FreeImage_GetFileTypeFromHandle(&io, &reader, static_cast<int>(std::min<size_t>(size, 1 << 20)));
-  if (!IsDecodedFormat(format)) return Refuse("not a BMP, PNG, JPEG, GIF or TGA picture");
+  format = RecogniseFormat(bytes, size);
+  if (format == FIF_UNKNOWN) return Refuse("not a BMP, PNG, JPEG, GIF or TGA picture");
   return PlanDecode(format, bytes, size, options, plan);
 }
 
@@ -470,11 +478,23 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const
   DecodePlan plan;
   if (!Examine(bytes, size, options, format, plan)) return nullptr;
 
+  // The codec reads a rewritten file where the original holds what it must not parse: a JPEG without
+  // its metadata segments, a TGA in its plainest form.
   FreeImageIO io = ReaderIO();
   MemoryReader source{bytes, size};
-  if (!plan.jpeg.header.empty()) {
-    source = MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), bytes + plan.jpeg.scan_offset,
-                          size - plan.jpeg.scan_offset};
+  std::vector<uint8_t> rewritten;
+  if (format == FIF_JPEG) {
+    bool stripped = StripMetadataAfterScan(bytes, size, plan.jpeg.scan_offset, rewritten);
+    source = stripped ? MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), rewritten.data(), rewritten.size()}
+                      : MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), bytes + plan.jpeg.scan_offset,
+                                     size - plan.jpeg.scan_offset};
+  } else if (format == FIF_TARGA) {
+    std::string reason;
+    if (!PlainTga(bytes, size, rewritten, reason)) {
+      Refuse(reason);
+      return nullptr;
+    }
+    source = MemoryReader{rewritten.data(), rewritten.size()};
   }
   DecodeWatch watch;
   FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, &io, &source, plan.flags);

@@ -72,11 +72,13 @@ class Pixmap {
   PixelFormat format_ = PixelFormat::RGBA8888;
 };
 
-// Decoding reads BMP, PNG, JPEG, GIF and TGA pictures; other formats are refused unread. Before any
-// pixel memory is allocated the header's sides are checked against PictureSidesAllowed. JPEG files
-// are walked segment by segment first and decoded without their metadata segments, so the codec
-// never parses Exif, XMP or ICC data, and a JPEG's Exif orientation is applied after decoding: every
-// decoded picture stands upright. All of it may run on several threads at once.
+// Decoding reads BMP, PNG, JPEG, GIF and TGA pictures; other formats are refused unread, and only
+// these five formats' own checks recognise a file. Before any pixel memory is allocated the header's
+// sides are checked against PictureSidesAllowed. JPEG files are walked segment by segment first and
+// decoded without their metadata segments, before the first scan and after it, so the codec never
+// parses Exif, XMP or ICC data, and a JPEG's Exif orientation is applied after decoding: every
+// decoded picture stands upright. TGA files reach the codec uncompressed and without their footer.
+// All of it may run on several threads at once.
 
 // Decodes a picture file into a pixmap: RGBA 8888 for pictures with alpha, RGB 888 otherwise, row 0
 // the picture's top. A path that starts with "incbin::" reads an embedded file. Missing, empty,

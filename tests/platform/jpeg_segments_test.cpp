@@ -1,5 +1,5 @@
-// Tests of the JPEG segment walk: what the cleaned file keeps and drops, the frame header and Exif
-// block it finds, and every broken segment structure refused.
+// Tests of the JPEG segment walk: what the cleaned file keeps and drops, before the first scan and
+// after it, the frame header and Exif block it finds, and every broken segment structure refused.
 #include "platform/jpeg_segments.h"
 
 #include <string>
@@ -120,6 +120,56 @@ TEST(JpegSegments, TruncatedBeforeTheScanIsRefusedAtEveryLength) {
   // Once the scan header is whole, cut entropy data is the decoder's to notice.
   JpegLayout layout;
   EXPECT_TRUE(platform::ReadJpegLayout(bytes.data(), scan_body_end, layout));
+}
+
+// The decoder passes over a marker it has no length for and looks for the next 0xFF; a walk that read
+// a length there would take the Exif segment after it for the marker's body and hand it on.
+TEST(JpegSegments, MarkersWithoutALengthArePassedOverAsTheDecoderDoes) {
+  const int swallowing = static_cast<int>(kExif.size()) + 2;
+  const std::vector<uint8_t> unknown = {0xFF, 0xF6, static_cast<uint8_t>(swallowing >> 8), static_cast<uint8_t>(swallowing)};
+  std::vector<uint8_t> bytes = Jpeg({kJfif, unknown, kExif, kTable, kFrame});
+  JpegLayout layout;
+  ASSERT_TRUE(platform::ReadJpegLayout(bytes.data(), bytes.size(), layout));
+  EXPECT_EQ(Cleaned(layout, bytes), Jpeg({kJfif, kTable, kFrame}));
+  EXPECT_EQ(layout.exif_size, kExif.size() - 4);
+}
+
+TEST(JpegSegments, MetadataAfterTheFirstScanIsLeftOut) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes sos = JpegSegment(0xDA, {1, 1, 0, 0, 63, 0});
+  const Bytes data = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};  // a stuffed 0xFF and a restart
+  const Bytes eoi = {0xFF, 0xD9};
+  const Bytes comment = JpegSegment(0xFE, {'h', 'i'});
+  const Bytes unknown = {0xFF, 0xF6, 0x00, 0x30};  // no length: the 0x00 0x30 are stray bytes
+  const Bytes table_with_marker_bytes = JpegSegment(0xDB, {0, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x'});
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+  };
+  struct Case {
+    const char* name;
+    Bytes scans;
+    Bytes kept;  // empty: nothing to leave out
+  } cases[] = {
+      {"scans alone", join({sos, data, sos, data, eoi}), {}},
+      {"Exif between scans", join({sos, data, kExif, sos, data, eoi}), join({sos, data, sos, data, eoi})},
+      {"comment with its fill", join({sos, data, {0xFF, 0xFF}, comment, eoi}), join({sos, data, eoi})},
+      {"Exif after a marker without a length", join({sos, data, unknown, kExif, eoi}), join({sos, data, unknown, eoi})},
+      {"after the end of image", join({sos, data, eoi, kExif}), {}},
+      {"marker bytes inside a table", join({sos, data, table_with_marker_bytes, sos, data, eoi}), {}},
+      {"Exif running past the end", join({sos, data, {0xFF, 0xFF, 0xE1, 0x40, 0x00, 'E', 'x'}}), join({sos, data})},
+      {"Exif cut inside its length", join({sos, data, {0xFF, 0xE1, 0x40}}), join({sos, data})},
+      {"table running past the end", join({sos, data, {0xFF, 0xDB, 0x40, 0x00, 0}}), {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Bytes file = join({{0xFF, 0xD8}, kFrame, test.scans});
+    const size_t scan_offset = 2 + kFrame.size();
+    Bytes rest = {1};
+    EXPECT_EQ(platform::StripMetadataAfterScan(file.data(), file.size(), scan_offset, rest), !test.kept.empty());
+    EXPECT_EQ(rest, test.kept);
+  }
 }
 
 TEST(JpegSegments, EncodedPicturesWalkToTheirOwnSides) {

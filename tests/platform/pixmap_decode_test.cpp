@@ -5,6 +5,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -32,11 +34,12 @@ std::vector<uint8_t> PlainJpeg(int width, int height) {
 
 // The fixture that crashed FreeImage's Exif parser: straight after SOI an APP1 whose first
 // directory claims 65,535 entries but holds one orientation entry (6), and nothing more.
-std::vector<uint8_t> ExifCountBomb() {
-  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A, 0, 0, 0, 8, 0xFF, 0xFF,
-                                  0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0x00, 0x06, 0, 0};
-  return testsupport::InsertAfterSoi(PlainJpeg(16, 8), testsupport::JpegSegment(0xE1, payload));
+std::vector<uint8_t> ExifCountBombSegment() {
+  return testsupport::JpegSegment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A, 0, 0, 0, 8, 0xFF, 0xFF,
+                                         0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1, 0x00, 0x06, 0, 0});
 }
+
+std::vector<uint8_t> ExifCountBomb() { return testsupport::InsertAfterSoi(PlainJpeg(16, 8), ExifCountBombSegment()); }
 
 std::vector<uint8_t> WithSides(std::vector<uint8_t> bytes, size_t width_at, size_t height_at, int width, int height,
                                bool big_endian) {
@@ -73,6 +76,31 @@ TEST(PixmapDecode, ExifCountBombDecodesWithoutFreeImageReadingTheExif) {
   EXPECT_EQ(upright.width, 8);
   EXPECT_EQ(upright.height, 16);
   FreeImage_Unload(bitmap);
+}
+
+// A progressive file may carry segments between its scans, and the codec parses what it meets there
+// as it parses a header: the count bomb between two scans must not reach it either.
+TEST(PixmapDecode, ExifBetweenScansDecodesWithoutFreeImageReadingIt) {
+  std::vector<uint8_t> progressive = testsupport::EncodeBitmap(
+      testsupport::MakeBitmap(40, 24, [](int x, int y) {
+        return Rgb{static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 9), 90};
+      }),
+      FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYGOOD);
+  const std::vector<uint8_t> start_of_scan = {0xFF, 0xDA};
+  auto first = std::search(progressive.begin(), progressive.end(), start_of_scan.begin(), start_of_scan.end());
+  auto second = std::search(first + 2, progressive.end(), start_of_scan.begin(), start_of_scan.end());
+  ASSERT_NE(second, progressive.end());
+  const std::vector<uint8_t> app1 = ExifCountBombSegment();
+  std::vector<uint8_t> carrying = progressive;
+  carrying.insert(carrying.begin() + (second - progressive.begin()), app1.begin(), app1.end());
+
+  PixmapRef plain = platform::LoadPixmapFromMemory(progressive.data(), progressive.size());
+  PixmapRef decoded = platform::LoadPixmapFromMemory(carrying.data(), carrying.size());
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_EQ(decoded->Width(), 40);
+  ASSERT_EQ(decoded->Height(), 24);  // the Exif after the scan does not turn the picture
+  for (int y = 0; y < 24; ++y) EXPECT_EQ(std::memcmp(decoded->Row(y), plain->Row(y), 40 * 3), 0) << "row " << y;
 }
 
 TEST(PixmapDecode, HeaderBombsAreRefusedBeforeAnyPixelMemory) {
@@ -216,11 +244,34 @@ TEST(PixmapDecode, JpegDecodesReducedWhileBothSidesKeepTheirMinimum) {
   }
 }
 
+// A codec of our own, registered with FreeImage, that only counts how often it is asked whether
+// bytes are its format and always says no.
+std::atomic<int> watch_codec_checks{0};
+
+void InitWatchCodec(Plugin* plugin, int) {
+  plugin->format_proc = [] { return "QVWATCH"; };
+  plugin->validate_proc = [](FreeImageIO*, fi_handle) -> BOOL {
+    ++watch_codec_checks;
+    return FALSE;
+  };
+}
+
 TEST(PixmapDecode, OnlyTheFiveFormatsAreDecoded) {
   std::vector<uint8_t> tiff =
       testsupport::EncodeBitmap(testsupport::MakeBitmap(8, 8, [](int, int) { return Rgb{1, 2, 3}; }), FIF_TIFF);
   ASSERT_FALSE(tiff.empty());
   EXPECT_EQ(platform::LoadPixmapFromMemory(tiff.data(), tiff.size()), nullptr);
+
+  // Only our formats' own checks may see outside bytes: other codecs' checks (camera raw parses the
+  // whole file) were found by fuzzing to corrupt memory. A registered codec stands for them.
+  platform::InitPixmapDecoding();
+  ASSERT_NE(FreeImage_RegisterLocalPlugin(InitWatchCodec), FIF_UNKNOWN);
+  const std::string unknown = "neither a picture nor any format at all";
+  EXPECT_EQ(platform::LoadPixmapFromMemory(reinterpret_cast<const uint8_t*>(unknown.data()), unknown.size()), nullptr);
+  EXPECT_EQ(platform::LastDecodeRefusal(), "not a BMP, PNG, JPEG, GIF or TGA picture");
+  std::vector<uint8_t> png = testsupport::EncodeBitmap(testsupport::MakeBitmap(8, 8, [](int, int) { return Rgb{1, 2, 3}; }), FIF_PNG);
+  EXPECT_NE(platform::LoadPixmapFromMemory(png.data(), png.size()), nullptr);
+  EXPECT_EQ(watch_codec_checks.load(), 0);
 }
 
 TEST(PixmapDecode, SeveralThreadsDecodeAtOnceWithTheSameResults) {

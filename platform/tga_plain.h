@@ -1,0 +1,20 @@
+// A TGA file rewritten in its plainest form before the codec sees it: run-length packets expanded,
+// the ID field, the footer and the extension area left out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The codec's run-length reader sizes its buffer from the file's length and reads past it, and it
+// reads the extension area from wherever the footer points without checking what it got; so the
+// codec only ever gets an uncompressed picture with nothing after its pixels, which it reads line
+// by line. Colour maps must have 8-bit indices and at most 256 entries from their first one. False,
+// with the reason for the refusal, when the header does not hold together or the pixels are
+// cut short. The header's sides must already have been checked against the pixel limits.
+bool PlainTga(const uint8_t* bytes, size_t size, std::vector<uint8_t>& plain, std::string& reason);
+
+}  // namespace platform
