@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         platform::StripMetadataAfterScan(cleaned.data(), cleaned.size(), again.scan_offset, rest_again))
       __builtin_trap();
   }
-  // The TGA rewrite holds the header, at most a 256-entry colour map and the pixels, nothing more.
+  // The TGA rewrite holds the header, at most a 256-entry colour map, the pixels and a footer.
   platform::HeaderSides tga_sides;
   if (platform::ReadTgaSides(data, size, tga_sides) && tga_sides.width * tga_sides.height <= 4'000'000) {
     std::vector<uint8_t> plain;
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::PlainTga(data, size, plain, reason)) {
       const size_t pixel_bytes = (data[16] + 7u) / 8u;
       const size_t pixels = static_cast<size_t>(tga_sides.width * tga_sides.height) * pixel_bytes;
-      if (plain.size() < 18 + pixels || plain.size() > 18 + 256 * 4 + pixels || plain[0] != 0 || plain[2] > 3) __builtin_trap();
+      const size_t least = 18 + pixels + platform::kTgaFooterSize;
+      if (plain.size() < least || plain.size() > least + 256 * 4 || plain[0] != 0 || plain[2] > 3) __builtin_trap();
     } else if (reason.empty() || !plain.empty()) {
       __builtin_trap();
     }

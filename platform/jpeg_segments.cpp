@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01;
-constexpr uint8_t kApp0 = 0xE0, kApp1 = 0xE1, kApp14 = 0xEE, kAppLast = 0xEF, kComment = 0xFE;
+constexpr uint8_t kApp0 = 0xE0, kApp1 = 0xE1, kApp14 = 0xEE, kAppLast = 0xEF, kComment = 0xFE, kLineCount = 0xDC;
 
 bool IsRestart(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
@@ -29,8 +29,7 @@ bool IsMetadata(uint8_t marker) {
 
 // The markers the decoder reads a length for; it passes over any other as a marker alone.
 bool HasLength(uint8_t marker) {
-  constexpr uint8_t kHuffmanTables = 0xC4, kArithmeticTables = 0xCC, kQuantTables = 0xDB, kLineCount = 0xDC,
-                    kRestartInterval = 0xDD;
+  constexpr uint8_t kHuffmanTables = 0xC4, kArithmeticTables = 0xCC, kQuantTables = 0xDB, kRestartInterval = 0xDD;
   return IsFrameHeader(marker) || marker == kHuffmanTables || marker == kArithmeticTables || marker == kSos ||
          marker == kQuantTables || marker == kLineCount || marker == kRestartInterval ||
          (marker >= kApp0 && marker <= kAppLast) || marker == kComment;
@@ -117,13 +116,22 @@ bool StripMetadataAfterScan(const uint8_t* bytes, size_t size, size_t scan_offse
     }
     // A metadata segment that the file ends inside would still be read, with the decoder's filler for
     // its missing bytes: it goes, with everything after it. Any other such segment is the decoder's.
-    const bool whole = size - code_at >= 3 && BigEndian16(bytes + code_at + 1) >= 2 &&
-                       static_cast<size_t>(BigEndian16(bytes + code_at + 1)) <= size - code_at - 1;
-    if (!whole) {
+    if (size - code_at < 3) {
       if (IsMetadata(marker)) dropped.emplace_back(run_start, size);
       break;
     }
-    const size_t end = code_at + 1 + static_cast<size_t>(BigEndian16(bytes + code_at + 1));
+    size_t length = static_cast<size_t>(BigEndian16(bytes + code_at + 1));
+    if (length < 2) {
+      // The decoder stops at a table or header with a length this short, but reads only the two length
+      // bytes of an application segment, comment or line count and goes on to the next 0xFF.
+      if (!IsMetadata(marker) && marker != kApp0 && marker != kApp14 && marker != kLineCount) break;
+      length = 2;
+    }
+    if (length > size - code_at - 1) {
+      if (IsMetadata(marker)) dropped.emplace_back(run_start, size);
+      break;
+    }
+    const size_t end = code_at + 1 + length;
     if (IsMetadata(marker)) dropped.emplace_back(run_start, end);
     at = end;
   }

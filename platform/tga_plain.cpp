@@ -9,6 +9,10 @@ namespace platform {
 namespace {
 
 constexpr size_t kHeader = 18;
+// A footer that points at no extension or developer area: without any footer the codec decides on
+// fields it never read.
+constexpr char kEmptyFooter[kTgaFooterSize] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
+                                                'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
 
 size_t Little16(const uint8_t* p) { return static_cast<size_t>(p[0] | (p[1] << 8)); }
 
@@ -44,10 +48,11 @@ bool PlainTga(const uint8_t* bytes, size_t size, std::vector<uint8_t>& plain, st
   }
   const size_t image_bytes = width * height * pixel_bytes;
 
-  // Header, the colour map of a colour-mapped picture (another picture's map is never read), then the
-  // pixels; nothing before or after them.
+  // Header, the colour map of a colour-mapped picture (another picture's map is never read), the
+  // pixels, and an empty footer.
   const size_t kept_map_bytes = colour_mapped ? map_bytes : 0;
-  plain.resize(kHeader + kept_map_bytes + image_bytes);
+  plain.resize(kHeader + kept_map_bytes + image_bytes + kTgaFooterSize);
+  std::memcpy(plain.data() + plain.size() - kTgaFooterSize, kEmptyFooter, kTgaFooterSize);
   uint8_t* out = plain.data();
   std::memcpy(out, bytes, kHeader);
   out[0] = 0;  // no ID field

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, fuzzing, benchmarking and the Kiosk demo need
-# (xdotool and Xlib drive the Kiosk's end-to-end tests, imagemagick takes the demo's screenshots, and
-# mate-backgrounds brings the demo's photographs).
+# (xdotool and Xlib drive the Kiosk's end-to-end tests, imagemagick takes the demo's screenshots,
+# mate-backgrounds brings the demo's photographs, and the JPEG library's headers let a fuzz target
+# check our cleaned JPEG files against the library that FreeImage decodes them with).
 # Packages already present are skipped; apt-get update runs once, and only when something is missing.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libglew-dev libfreeimage-dev libfltk1.3-dev libstb-dev
+  libsdl2-dev libglew-dev libfreeimage-dev libjpeg-dev libfltk1.3-dev libstb-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth

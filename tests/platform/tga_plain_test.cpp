@@ -1,7 +1,9 @@
-// Tests of the TGA rewrite that the codec reads: run-length packets expanded, the ID, the footer and
-// other pictures' colour maps left out, and every short or unusable file refused with its reason.
+// Tests of the TGA rewrite that the codec reads: run-length packets expanded, the ID, the extension
+// area and other pictures' colour maps left out, an empty footer, and every short or unusable file
+// refused with its reason.
 #include "platform/tga_plain.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,12 +37,16 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
-const Bytes kFooter = [] {
-  Bytes footer(8, 0);
-  const char signature[] = "TRUEVISION-XFILE.";
-  footer.insert(footer.end(), signature, signature + sizeof signature);
+// A TGA footer: where the extension area starts (300 is past every file here), no developer area.
+Bytes Footer(uint8_t extension_low, uint8_t extension_high) {
+  const std::string signature("TRUEVISION-XFILE.", 18);  // with its closing zero
+  Bytes footer(8 + signature.size(), 0);
+  footer[0] = extension_low;
+  footer[1] = extension_high;
+  std::copy(signature.begin(), signature.end(), footer.begin() + 8);
   return footer;
-}();
+}
+const Bytes kFooter = Footer(0x2C, 0x01);
 
 TEST(TgaPlain, RunLengthPacketsExpandAcrossLinesAndAreCutAtThePicturesEnd) {
   // 3 x 2, 24-bit: a run of four (across the first line's end), then two raw pixels in a packet
@@ -53,7 +59,7 @@ TEST(TgaPlain, RunLengthPacketsExpandAcrossLinesAndAreCutAtThePicturesEnd) {
   std::string reason;
   ASSERT_TRUE(platform::PlainTga(file.data(), file.size(), plain, reason));
   const Bytes pixels = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  EXPECT_EQ(plain, Join({Header(2, 3, 2, 24), pixels}));
+  EXPECT_EQ(plain, Join({Header(2, 3, 2, 24), pixels, Footer(0, 0)}));
 }
 
 TEST(TgaPlain, PicturesDecodeTheSameCompressedOrNot) {
