@@ -484,10 +484,13 @@ FIBITMAP* LoadFreeImageBitmapFromMemory(const uint8_t* bytes, size_t size, const
   MemoryReader source{bytes, size};
   std::vector<uint8_t> rewritten;
   if (format == FIF_JPEG) {
-    bool stripped = StripMetadataAfterScan(bytes, size, plan.jpeg.scan_offset, rewritten);
-    source = stripped ? MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), rewritten.data(), rewritten.size()}
-                      : MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), bytes + plan.jpeg.scan_offset,
-                                     size - plan.jpeg.scan_offset};
+    const uint8_t* scans = bytes + plan.jpeg.scan_offset;
+    size_t scans_size = size - plan.jpeg.scan_offset;
+    if (StripMetadataAfterScan(bytes, size, plan.jpeg.scan_offset, rewritten)) {
+      scans = rewritten.data();
+      scans_size = rewritten.size();
+    }
+    source = MemoryReader{plan.jpeg.header.data(), plan.jpeg.header.size(), scans, scans_size};
   } else if (format == FIF_TARGA) {
     std::string reason;
     if (!PlainTga(bytes, size, rewritten, reason)) {
