@@ -34,7 +34,17 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-// The value between the quotes with its escapes taken off; none when the quotes do not close.
+// What follows a value's closing quote: nothing, or a comment after white space, as the shell that
+// the file is written for reads it. Anything else would not be the value alone.
+bool OnlyCommentFollows(std::string_view rest) {
+  if (rest.empty()) return true;
+  if (rest.front() != ' ' && rest.front() != '\t') return false;
+  rest = TrimSpace(rest);
+  return rest.empty() || rest.front() == '#';
+}
+
+// The value between the quotes with its escapes taken off; none when the quotes do not close or
+// something other than a comment follows them.
 std::optional<std::string> Unquote(std::string_view value) {
   if (value.size() < 2 || value.front() != '"') return std::nullopt;
   std::string out;
@@ -43,7 +53,7 @@ std::optional<std::string> Unquote(std::string_view value) {
     if (c == '\\' && i + 1 < value.size()) {
       out += value[++i];
     } else if (c == '"') {
-      return i + 1 == value.size() ? std::optional<std::string>(out) : std::nullopt;
+      return OnlyCommentFollows(value.substr(i + 1)) ? std::optional<std::string>(out) : std::nullopt;
     } else {
       out += c;
     }

@@ -17,8 +17,9 @@ std::string PasswordDatabaseHome();
 
 // The folders a "user-dirs.dirs" text names, by key ("DESKTOP", "DOCUMENTS", "PICTURES" ... without
 // the "XDG_" and "_DIR" around them). A value is a quoted path that starts with "$HOME" (read as the
-// given home) or "/"; backslash escapes the next character. Lines that do not have that form are
-// skipped; a key given twice keeps its last value. Pure.
+// given home) or "/"; backslash escapes the next character; after the closing quote only white space
+// and a comment ("# ...") may follow. Lines that do not have that form are skipped; a key given twice
+// keeps its last value. Pure.
 std::map<std::string, std::string> ParseUserDirs(std::string_view text, const std::string& home);
 
 // One line of a mount table: where it is mounted, its file system and its source.
