@@ -1,11 +1,16 @@
-// The user's home from the password database, the user-dirs file and mount table parsers, and disk
-// space through statvfs.
+// The user's home from the password database, the user-dirs file and mount table parsers, volume
+// labels from their links, and disk space through statvfs.
 #include "platform/user_folders.h"
 
+#include <charconv>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -92,6 +97,32 @@ std::string DecodeOctalEscapes(std::string_view text) {
   return out;
 }
 
+// "8:1": the whole field, two decimal numbers.
+bool ParseDeviceNumber(std::string_view field, unsigned& deviceMajor, unsigned& deviceMinor) {
+  const size_t colon = field.find(':');
+  if (colon == std::string_view::npos) return false;
+  const auto parse = [](std::string_view digits, unsigned& value) {
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    return !digits.empty() && error == std::errc() && stop == end;
+  };
+  return parse(field.substr(0, colon), deviceMajor) && parse(field.substr(colon + 1), deviceMinor);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path resolved through every link of the part that exists, the rest tidied by its text alone.
+std::string ResolvedPath(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal().string() : resolved.string();
+}
+
 int64_t Bytes(unsigned long long blocks, unsigned long blockSize) {
   const long double bytes = static_cast<long double>(blocks) * static_cast<long double>(blockSize);
   constexpr int64_t most = std::numeric_limits<int64_t>::max();
@@ -153,6 +184,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     while (separator < fields.size() && fields[separator] != "-") ++separator;
     if (separator + 1 >= fields.size()) continue;  // no separator, or nothing after it
     MountEntry entry;
+    if (!ParseDeviceNumber(fields[2], entry.deviceMajor, entry.deviceMinor)) continue;
     entry.mountPoint = DecodeOctalEscapes(fields[4]);
     if (entry.mountPoint.empty() || entry.mountPoint.front() != '/') continue;
     entry.fileSystem = fields[separator + 1];
@@ -166,6 +198,53 @@ std::vector<MountEntry> ReadMountTable() {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes("/proc/self/mountinfo", bytes)) return {};
   return ParseMountInfo(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string DecodeLabelName(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigit(name[i + 2]) >= 0 &&
+        HexDigit(name[i + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(name[i + 2]) * 16 + HexDigit(name[i + 3]));
+      i += 3;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+std::vector<VolumeLabel> ReadVolumeLabels(const std::string& labelFolder) {
+  namespace fs = std::filesystem;
+  std::vector<VolumeLabel> labels;
+  for (const std::string& name : ListFolder(labelFolder)) {
+    const fs::path link = fs::path(labelFolder) / name;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+    if (error) continue;
+    VolumeLabel label;
+    label.label = DecodeLabelName(name);
+    label.device = ResolvedPath(target.is_absolute() ? target : fs::path(labelFolder) / target);
+    struct stat info {};
+    if (stat(link.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
+      label.blockDevice = true;
+      label.deviceMajor = major(info.st_rdev);
+      label.deviceMinor = minor(info.st_rdev);
+    }
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::string MountLabel(const MountEntry& mount, const std::vector<VolumeLabel>& labels) {
+  // Sources such as "tmpfs" or "proc" name no device; only a path can lead to one.
+  const std::string source = mount.source.starts_with("/") ? ResolvedPath(mount.source) : std::string();
+  for (const VolumeLabel& label : labels) {
+    const bool sameNumber =
+        label.blockDevice && label.deviceMajor == mount.deviceMajor && label.deviceMinor == mount.deviceMinor;
+    if (sameNumber || (!source.empty() && label.device == source)) return label.label;
+  }
+  return "";
 }
 
 std::optional<DiskSpace> QueryDiskSpace(const std::string& path) {
