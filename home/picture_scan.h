@@ -1,5 +1,8 @@
 // Counting and collecting the usable pictures of the folder the user chose, four levels of
-// sub-folders deep and within a time limit, from directory entries and file sizes alone.
+// sub-folders deep and within a time limit, from directory entries and file sizes alone. Each call
+// enters every folder once and takes every file once, by device and inode, so links that lead back
+// up the tree or to a file already met add nothing; the first name in listing order wins. Each call
+// logs one line, when there are any, with the number of picture files left out for their size.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The user-folder module over the platform's password database, user-dirs file, mount table and
-// statvfs.
+// The user-folder module over the platform's password database, user-dirs file, mount table, label
+// links and statvfs.
 #include "home/user_folders.h"
 
 #include <map>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/user_folders.h"
 
 std::shared_ptr<TVolume> VolumeDriver;
 
@@ -41,9 +40,10 @@ bool TVolSpace::refresh() {
 
 std::shared_ptr<TLinuxVolume> TLinuxVolume::Create() { return Create(platform::PasswordDatabaseHome()); }
 
-std::shared_ptr<TLinuxVolume> TLinuxVolume::Create(const std::string& home) {
+std::shared_ptr<TLinuxVolume> TLinuxVolume::Create(const std::string& home, const std::string& labelFolder) {
   auto volume = std::make_shared<TLinuxVolume>();
   volume->home = home;
+  volume->labelFolder = labelFolder.empty() ? platform::kVolumeLabelFolder : labelFolder;
   return volume;
 }
 
@@ -59,19 +59,21 @@ int TLinuxVolume::Refresh() {
 }
 
 std::list<std::shared_ptr<TVolume>> TLinuxVolume::ListVolumes() {
-  // Keyed by mount path: a path mounted over keeps one entry, and the list comes out sorted.
-  std::map<std::string, std::shared_ptr<TVolume>> volumes;
-  for (const platform::MountEntry& mount : platform::ReadMountTable()) {
-    if (volumes.count(mount.mountPoint)) continue;
-    std::shared_ptr<TLinuxVolume> volume = VolumeAt(mount.mountPoint);
+  // Keyed by mount path, so the list comes out sorted. A path mounted over is the mount made last:
+  // that one's files and space are what the path shows.
+  const std::vector<platform::MountEntry> mounts = platform::ReadMountTable();
+  std::map<std::string, const platform::MountEntry*> visible;
+  for (const platform::MountEntry& mount : mounts) visible[mount.mountPoint] = &mount;
+  const std::vector<platform::VolumeLabel> labels = platform::ReadVolumeLabels(labelFolder);
+  std::list<std::shared_ptr<TVolume>> list;
+  for (const auto& [point, mount] : visible) {
+    std::shared_ptr<TLinuxVolume> volume = VolumeAt(point);
     // Kernel tables (proc, sysfs, cgroups) report no blocks at all: they are not storage.
     if (volume->available && volume->volumeSize == 0) continue;
-    volume->volumeName = mount.source;
-    volume->volumeType = mount.fileSystem;
-    volumes[mount.mountPoint] = volume;
+    volume->volumeName = VolumeNameOf(*mount, labels);
+    volume->volumeType = mount->fileSystem;
+    list.push_back(volume);
   }
-  std::list<std::shared_ptr<TVolume>> list;
-  for (auto& [path, volume] : volumes) list.push_back(volume);
   return list;
 }
 
@@ -84,15 +86,20 @@ std::shared_ptr<TVolume> TLinuxVolume::GetVolumeInfo(const std::string& path) {
   if (!volume->available) return volume;
   // The mount that holds the path: the longest mount point that is a folder prefix of it.
   size_t best = 0;
-  for (const platform::MountEntry& mount : platform::ReadMountTable()) {
+  const platform::MountEntry* holder = nullptr;
+  const std::vector<platform::MountEntry> mounts = platform::ReadMountTable();
+  for (const platform::MountEntry& mount : mounts) {
     const std::string& point = mount.mountPoint;
     const bool holds =
         path.starts_with(point) && (point == "/" || path.size() == point.size() || path[point.size()] == '/');
     if (holds && point.size() >= best) {
       best = point.size();
-      volume->volumeName = mount.source;
-      volume->volumeType = mount.fileSystem;
+      holder = &mount;
     }
+  }
+  if (holder) {
+    volume->volumeName = VolumeNameOf(*holder, platform::ReadVolumeLabels(labelFolder));
+    volume->volumeType = holder->fileSystem;
   }
   return volume;
 }
@@ -100,10 +107,17 @@ std::shared_ptr<TVolume> TLinuxVolume::GetVolumeInfo(const std::string& path) {
 std::shared_ptr<TLinuxVolume> TLinuxVolume::VolumeAt(const std::string& path) const {
   auto volume = std::make_shared<TLinuxVolume>();
   volume->home = home;
+  volume->labelFolder = labelFolder;
   volume->volumeDevice = path;
   volume->vs = TVolSpace::GetDiskSpace(path);
   volume->Refresh();
   return volume;
+}
+
+std::string TLinuxVolume::VolumeNameOf(const platform::MountEntry& mount,
+                                       const std::vector<platform::VolumeLabel>& labels) {
+  const std::string label = platform::MountLabel(mount, labels);
+  return label.empty() ? mount.source : label;
 }
 
 std::string TLinuxVolume::UserDir(const std::string& key, const std::string& fallback) const {

@@ -6,6 +6,9 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/user_folders.h"
 
 class TVolume;
 
@@ -27,7 +30,7 @@ class TVolSpace {
 class TVolume {
  public:
   int available = 0;         // 1 when the volume's information could be read
-  std::string volumeName;    // what the volume is mounted from
+  std::string volumeName;    // its label, or what it is mounted from when it has none
   std::string volumeDevice;  // the path the volume was asked for
   std::string volumeType;    // the file system's name
   int64_t volumeSize = 0;    // total bytes
@@ -53,16 +56,18 @@ class TVolume {
 
 // The driver of this system: the home folder it was made with, the other folders from
 // "<home>/.config/user-dirs.dirs" (with the usual folders under the home when the file does not
-// name them), volumes from the mount table.
+// name them), volumes from the mount table, named by the system's label links.
 class TLinuxVolume : public TVolume {
  public:
   std::shared_ptr<TVolSpace> vs;  // the space record of this volume
   std::string home;               // the user's home folder that the folder questions start from
+  std::string labelFolder;        // the folder of label links that names the volumes
 
   // A driver for the user in the password database.
   static std::shared_ptr<TLinuxVolume> Create();
-  // A driver for the given home folder.
-  static std::shared_ptr<TLinuxVolume> Create(const std::string& home);
+  // A driver for the given home folder, naming volumes from the label folder given (the system's
+  // when none is).
+  static std::shared_ptr<TLinuxVolume> Create(const std::string& home, const std::string& labelFolder = "");
 
   int Refresh() override;
   std::list<std::shared_ptr<TVolume>> ListVolumes() override;
@@ -78,6 +83,8 @@ class TLinuxVolume : public TVolume {
  private:
   // A volume for the path with its space read; its name and type are the caller's to fill.
   std::shared_ptr<TLinuxVolume> VolumeAt(const std::string& path) const;
+  // The mount's label, or its source when it has none.
+  static std::string VolumeNameOf(const platform::MountEntry& mount, const std::vector<platform::VolumeLabel>& labels);
   // The user-dirs file's folder for the key, else fallback under the home; "" without a home.
   std::string UserDir(const std::string& key, const std::string& fallback) const;
 };

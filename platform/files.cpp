@@ -50,6 +50,23 @@ int64_t FileSize(const std::string& path) {
   return static_cast<int64_t>(info.st_size);
 }
 
+FileStatus ReadFileStatus(const std::string& path) {
+  FileStatus status;
+  struct stat info {};
+  if (path.empty() || IsEmbeddedPath(path) || stat(path.c_str(), &info) != 0) return status;
+  if (S_ISDIR(info.st_mode)) {
+    status.kind = FileKind::Folder;
+  } else if (S_ISREG(info.st_mode)) {
+    status.kind = FileKind::File;
+    status.size = static_cast<int64_t>(info.st_size);
+  } else {
+    return status;  // as FileType: devices, pipes and sockets are none of ours
+  }
+  status.device = static_cast<uint64_t>(info.st_dev);
+  status.inode = static_cast<uint64_t>(info.st_ino);
+  return status;
+}
+
 std::vector<std::string> ListFolder(const std::string& path) {
   std::vector<std::string> names;
   if (FileType(path) != FileKind::Folder) return names;

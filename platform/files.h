@@ -14,6 +14,17 @@ enum class FileKind { None = 0, File = 1, Folder = 2 };
 
 FileKind FileType(const std::string& path);  // "incbin::" paths report File when embedded
 int64_t FileSize(const std::string& path);   // bytes; 0 when missing or a folder
+// What one look at the disk tells of a path, links followed: its kind, its size and its identity,
+// the device and inode that every name of one file or folder shares. For walks that must meet each
+// file or folder once however many links lead to it. Disk paths only: "incbin::" and missing paths
+// report FileKind::None with all 0.
+struct FileStatus {
+  FileKind kind = FileKind::None;
+  int64_t size = 0;  // bytes of a file; 0 for a folder
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+FileStatus ReadFileStatus(const std::string& path);
 // Entry names of a folder (not "." or ".."), sorted by byte order; empty when it is not a folder.
 std::vector<std::string> ListFolder(const std::string& path);
 bool DeleteFile(const std::string& path);    // files only; false for folders, missing and embedded files

@@ -1,11 +1,16 @@
-// The user's home from the password database, the user-dirs file and mount table parsers, and disk
-// space through statvfs.
+// The user's home from the password database, the user-dirs file and mount table parsers, volume
+// labels from their links, and disk space through statvfs.
 #include "platform/user_folders.h"
 
+#include <charconv>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -34,7 +39,17 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-// The value between the quotes with its escapes taken off; none when the quotes do not close.
+// What follows a value's closing quote: nothing, or a comment after white space, as the shell that
+// the file is written for reads it. Anything else would not be the value alone.
+bool OnlyCommentFollows(std::string_view rest) {
+  if (rest.empty()) return true;
+  if (rest.front() != ' ' && rest.front() != '\t') return false;
+  rest = TrimSpace(rest);
+  return rest.empty() || rest.front() == '#';
+}
+
+// The value between the quotes with its escapes taken off; none when the quotes do not close or
+// something other than a comment follows them.
 std::optional<std::string> Unquote(std::string_view value) {
   if (value.size() < 2 || value.front() != '"') return std::nullopt;
   std::string out;
@@ -43,7 +58,7 @@ std::optional<std::string> Unquote(std::string_view value) {
     if (c == '\\' && i + 1 < value.size()) {
       out += value[++i];
     } else if (c == '"') {
-      return i + 1 == value.size() ? std::optional<std::string>(out) : std::nullopt;
+      return OnlyCommentFollows(value.substr(i + 1)) ? std::optional<std::string>(out) : std::nullopt;
     } else {
       out += c;
     }
@@ -80,6 +95,32 @@ std::string DecodeOctalEscapes(std::string_view text) {
     }
   }
   return out;
+}
+
+// "8:1": the whole field, two decimal numbers.
+bool ParseDeviceNumber(std::string_view field, unsigned& deviceMajor, unsigned& deviceMinor) {
+  const size_t colon = field.find(':');
+  if (colon == std::string_view::npos) return false;
+  const auto parse = [](std::string_view digits, unsigned& value) {
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    return !digits.empty() && error == std::errc() && stop == end;
+  };
+  return parse(field.substr(0, colon), deviceMajor) && parse(field.substr(colon + 1), deviceMinor);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path resolved through every link of the part that exists, the rest tidied by its text alone.
+std::string ResolvedPath(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal().string() : resolved.string();
 }
 
 int64_t Bytes(unsigned long long blocks, unsigned long blockSize) {
@@ -143,6 +184,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     while (separator < fields.size() && fields[separator] != "-") ++separator;
     if (separator + 1 >= fields.size()) continue;  // no separator, or nothing after it
     MountEntry entry;
+    if (!ParseDeviceNumber(fields[2], entry.deviceMajor, entry.deviceMinor)) continue;
     entry.mountPoint = DecodeOctalEscapes(fields[4]);
     if (entry.mountPoint.empty() || entry.mountPoint.front() != '/') continue;
     entry.fileSystem = fields[separator + 1];
@@ -156,6 +198,53 @@ std::vector<MountEntry> ReadMountTable() {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes("/proc/self/mountinfo", bytes)) return {};
   return ParseMountInfo(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string DecodeLabelName(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && HexDigit(name[i + 2]) >= 0 &&
+        HexDigit(name[i + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(name[i + 2]) * 16 + HexDigit(name[i + 3]));
+      i += 3;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+std::vector<VolumeLabel> ReadVolumeLabels(const std::string& labelFolder) {
+  namespace fs = std::filesystem;
+  std::vector<VolumeLabel> labels;
+  for (const std::string& name : ListFolder(labelFolder)) {
+    const fs::path link = fs::path(labelFolder) / name;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+    if (error) continue;
+    VolumeLabel label;
+    label.label = DecodeLabelName(name);
+    label.device = ResolvedPath(target.is_absolute() ? target : fs::path(labelFolder) / target);
+    struct stat info {};
+    if (stat(link.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
+      label.blockDevice = true;
+      label.deviceMajor = major(info.st_rdev);
+      label.deviceMinor = minor(info.st_rdev);
+    }
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::string MountLabel(const MountEntry& mount, const std::vector<VolumeLabel>& labels) {
+  // Sources such as "tmpfs" or "proc" name no device; only a path can lead to one.
+  const std::string source = mount.source.starts_with("/") ? ResolvedPath(mount.source) : std::string();
+  for (const VolumeLabel& label : labels) {
+    const bool sameNumber =
+        label.blockDevice && label.deviceMajor == mount.deviceMajor && label.deviceMinor == mount.deviceMinor;
+    if (sameNumber || (!source.empty() && label.device == source)) return label.label;
+  }
+  return "";
 }
 
 std::optional<DiskSpace> QueryDiskSpace(const std::string& path) {

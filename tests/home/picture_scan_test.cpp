@@ -1,6 +1,7 @@
 // Counting and collecting the chosen folder's pictures: which files count, how deep the scan goes,
-// and how the time limit cuts it short (a fresh limit per sub-folder when counting, one shared
-// limit when collecting).
+// links that lead to folders and files already met, the log line about files left out for their size,
+// and how the time limit cuts it short (a fresh limit per sub-folder when counting, one shared limit
+// when collecting).
 #include "home/picture_scan.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -82,6 +84,86 @@ TEST_F(PictureScan, SubFoldersAreScannedFourLevelsDeepInSortedOrder) {
   // Without recursion only the folder itself.
   EXPECT_EQ(CountPictures(folder_.Path(), 0, 0, 0), 1);
   EXPECT_EQ(Collected(0), std::list<std::string>{"top.jpg"});
+}
+
+TEST_F(PictureScan, EveryFolderAndFileIsScannedOnceHoweverManyLinksLeadToIt) {
+  // Five photographs; the links are added case by case, each case keeping those before it.
+  Picture("a/p1.jpg");
+  Picture("c/p2.jpg");
+  Picture("sub/p3.jpg");
+  Picture("p4.jpg");
+  Picture("p5.jpg");
+  const auto link = [this](const std::string& target, const std::string& name) {
+    fs::create_symlink(target, fs::path(folder_.Path()) / name);
+  };
+  const struct {
+    const char* what;
+    std::string target, name;
+    std::list<std::string> collected;
+  } cases[] = {
+      {"no links", "", "", {"a/p1.jpg", "c/p2.jpg", "p4.jpg", "p5.jpg", "sub/p3.jpg"}},
+      {"a link to the folder itself", ".", "self", {"a/p1.jpg", "c/p2.jpg", "p4.jpg", "p5.jpg", "sub/p3.jpg"}},
+      {"a link up to the parent", "..", "sub/up", {"a/p1.jpg", "c/p2.jpg", "p4.jpg", "p5.jpg", "sub/p3.jpg"}},
+      // "a" is listed first, so "c" is reached through the link inside it, and not again.
+      {"one half of a pair", "../c", "a/b", {"a/b/p2.jpg", "a/p1.jpg", "p4.jpg", "p5.jpg", "sub/p3.jpg"}},
+      {"folders linking to each other", "../a", "c/d", {"a/b/p2.jpg", "a/p1.jpg", "p4.jpg", "p5.jpg", "sub/p3.jpg"}},
+      // A second name of a file: the one listed first takes it.
+      {"a link to a picture file", "p4.jpg", "also.jpg", {"a/b/p2.jpg", "a/p1.jpg", "also.jpg", "p5.jpg", "sub/p3.jpg"}},
+      {"a second name in a linked folder", "../p5.jpg", "c/again.png",
+       {"a/b/again.png", "a/b/p2.jpg", "a/p1.jpg", "also.jpg", "sub/p3.jpg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.name.empty()) link(c.target, c.name);
+    EXPECT_EQ(CountPictures(folder_.Path(), 1, 0, 0), 5);
+    EXPECT_EQ(Collected(), c.collected);
+  }
+  // Started inside the pair, the link back to the folder the scan started in is not followed.
+  EXPECT_EQ(CountPictures(folder_.Path("c"), 1, 0, 0), 3);
+  EXPECT_EQ(CollectPictures(folder_.Path("c"), 1, 0, 0),
+            (std::list<std::string>{folder_.Path("c/again.png"), folder_.Path("c/d/p1.jpg"), folder_.Path("c/p2.jpg")}));
+}
+
+TEST_F(PictureScan, PictureFilesLeftOutForTheirSizeAreCountedInOneLogLine) {
+  // Eight picture files, five of them usable.
+  for (const char* name : {"one.jpg", "two.png", "three.gif", "sub/four.bmp", "sub/five.jpeg"}) Picture(name);
+  File("at limit.jpg", 2048);
+  File("tiny.png", 100);
+  File("sub/huge.jpg", 12u << 20);  // sparse: no 12 MB written
+  Picture("notes.txt");             // not a picture file at all: not counted
+  fs::create_symlink("sub/huge.jpg", fs::path(folder_.Path()) / "huge again.jpg");  // the same file
+  fs::create_directories(folder_.Path("fine"));
+  Picture("fine/only.jpg");
+  File("fine/readme.txt", 10);
+
+  const auto skipLines = [](const std::string& console) {
+    std::vector<std::string> lines;
+    for (const std::string& message : testsupport::LoggedMessages(console))
+      if (message.rfind("Skipped ", 0) == 0) lines.push_back(message);
+    return lines;
+  };
+  const struct {
+    std::string folder;
+    int count;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {folder_.Path(), 6,
+       {"Skipped 3 picture files in " + folder_.Path() +
+        " for their size: a picture file must be over 2048 bytes and under 10 MB"}},
+      {folder_.Path("sub"), 2,
+       {"Skipped 1 picture file in " + folder_.Path("sub") +
+        " for their size: a picture file must be over 2048 bytes and under 10 MB"}},
+      {folder_.Path("fine"), 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CountPictures(c.folder, 1, 0, 0), c.count);
+    EXPECT_EQ(skipLines(testing::internal::GetCapturedStdout()), c.lines);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CollectPictures(c.folder, 1, 0, 0).size(), static_cast<size_t>(c.count));
+    EXPECT_EQ(skipLines(testing::internal::GetCapturedStdout()), c.lines);
+  }
 }
 
 TEST_F(PictureScan, MissingOrEmptyFoldersHoldNothing) {

@@ -1,13 +1,16 @@
 // The user-folder module's driver for a home folder the test makes: the standard folders with and
-// without a "user-dirs.dirs" file, the kinds that have no folder, and the volume questions.
+// without a "user-dirs.dirs" file, the kinds that have no folder, and the volume questions (volumes
+// named by a stand-in for the system's label folder).
 #include "home/user_folders.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/user_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -94,6 +97,40 @@ TEST_F(UserFolders, VolumesReportTheirSpaceAndUnreadablePathsAreNotAvailable) {
   EXPECT_TRUE(std::is_sorted(volumes.begin(), volumes.end(),
                              [](const auto& a, const auto& b) { return a->volumeDevice < b->volumeDevice; }));
   for (const auto& listed : volumes) EXPECT_TRUE(listed->available == 0 || listed->volumeSize > 0);
+}
+
+TEST_F(UserFolders, VolumesAreNamedByTheirLabelElseByWhatTheyAreMountedFrom) {
+  const std::string labels = folder_.Path("by-label");
+  std::filesystem::create_directories(labels);
+  VolumeDriver = TLinuxVolume::Create(home_, labels);
+  // The mount a path shows is the last one made on it.
+  std::map<std::string, platform::MountEntry> visible;
+  for (const platform::MountEntry& mount : platform::ReadMountTable()) visible[mount.mountPoint] = mount;
+
+  // No label at all: every volume keeps its source.
+  for (const auto& volume : ListVolumes()) {
+    SCOPED_TRACE(volume->volumeDevice);
+    ASSERT_TRUE(visible.count(volume->volumeDevice));
+    EXPECT_EQ(volume->volumeName, visible[volume->volumeDevice].source);
+    EXPECT_EQ(volume->volumeType, visible[volume->volumeDevice].fileSystem);
+  }
+  const std::string source = GetVolumeInfo(home_)->volumeName;
+  if (!source.starts_with("/")) GTEST_SKIP() << "the temporary folder's mount names no device: " << source;
+
+  // A label link to the device of the mount that holds the home: that volume now has the label.
+  std::filesystem::create_symlink(source, labels + "/Quill\\x20Photos");
+  EXPECT_EQ(GetVolumeInfo(home_)->volumeName, "Quill Photos");
+  int labelled = 0;
+  for (const auto& volume : ListVolumes()) {
+    SCOPED_TRACE(volume->volumeDevice);
+    if (visible[volume->volumeDevice].source == source) {
+      EXPECT_EQ(volume->volumeName, "Quill Photos");
+      ++labelled;
+    } else if (volume->volumeName != "Quill Photos") {
+      EXPECT_EQ(volume->volumeName, visible[volume->volumeDevice].source);
+    }
+  }
+  EXPECT_GE(labelled, 1);
 }
 
 }  // namespace
