@@ -61,8 +61,9 @@ bool CopyPixels(XImage& image, Pixmap& pixmap) {
   const Channel blue = ChannelOf(image.blue_mask);
   if (red.bits == 0 || green.bits == 0 || blue.bits == 0 || red.bits > 16 || green.bits > 16 || blue.bits > 16)
     return false;
-  const bool bytesInOrder = image.bits_per_pixel == 32 && image.byte_order == LSBFirst && image.red_mask == 0xFF0000ul &&
-                            image.green_mask == 0x00FF00ul && image.blue_mask == 0x0000FFul;
+  const bool bytesInOrder = image.bits_per_pixel == 32 && image.byte_order == LSBFirst &&
+                            image.red_mask == 0xFF0000ul && image.green_mask == 0x00FF00ul &&
+                            image.blue_mask == 0x0000FFul;
   for (int y = 0; y < pixmap.Height(); ++y) {
     uint8_t* out = pixmap.Row(y);
     const auto* in = reinterpret_cast<const uint8_t*>(image.data) + static_cast<ptrdiff_t>(y) * image.bytes_per_line;

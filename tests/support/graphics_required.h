@@ -21,7 +21,8 @@ inline ::testing::TestPartResult::Type NoGraphicsOutcome() {
 }
 
 inline const char* NoGraphicsPreamble() {
-  return GraphicsRequired() ? "QV_REQUIRE_GRAPHICS is set, so a test that cannot open graphics fails: " : "";
+  return GraphicsRequired() ? "QV_REQUIRE_GRAPHICS is set: a test that cannot open graphics fails instead of skipping"
+                            : "";
 }
 
 }  // namespace testsupport
