@@ -1,6 +1,8 @@
 // The order in which the core's files initialise, and the start and end of the core.
 #include "core/core_module.h"
 
+#include <string>
+
 #include "core/camera_rig.h"
 #include "core/fades.h"
 #include "core/frame_timer.h"
@@ -15,6 +17,7 @@
 #include "core/shapes.h"
 #include "core/sparks.h"
 #include "platform/clock.h"
+#include "platform/graphics.h"
 
 int InitCoreModule() {
   static bool initialised = false;
@@ -54,11 +57,15 @@ int StartCore() {
   // run, which would replay the same "random" show.
   platform::SeedRnd(platform::WallClockMilliSecs());
   OpenLogFile();
+  // What the graphics layer has to say (why a window did not open, X errors, a lost display) belongs
+  // in the log beside the show's own lines, not on the console alone.
+  platform::SetGraphicsLog([](const std::string& line) { WriteLogLine(line); });
   UpdateFrameDelta();
   return 0;
 }
 
 int StopCore() {
+  platform::SetGraphicsLog(nullptr);
   CloseLogFile();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/displays.h"
+#include "platform/screen_capture.h"
 
 std::list<std::shared_ptr<TDisplay>> DisplayList;
 
@@ -115,6 +116,18 @@ std::string DisplayAspect(int n) {
   const int divisor = GreatestCommonDivisor(width, height);
   const std::string aspect = std::to_string(width / divisor) + ":" + std::to_string(height / divisor);
   return aspect == "8:5" ? "16:10" : aspect;
+}
+
+platform::PixmapRef CaptureDisplay(int flip, int n) {
+  if (FindDisplay(n) == nullptr) return nullptr;
+  int width = 0, height = 0, depth = 0, hertz = 0;
+  if (DisplayMetrics(width, height, depth, hertz, n) != 0 || width <= 0 || height <= 0) return nullptr;
+  const platform::PixmapRef read = platform::CaptureScreen(DisplayX(n), DisplayY(n), width, height);
+  if (!read) return nullptr;
+  const platform::PixmapRef bgr = read->Convert(platform::PixelFormat::BGR888);
+  if (!bgr) return nullptr;
+  // The screen is read top row first; the bottom-up order is the system's own bitmap order.
+  return flip == 1 ? bgr : bgr->FlipVertical();
 }
 
 int CursorX() {

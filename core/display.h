@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/pixmap.h"
+
 // One monitor. Display numbers in the queries are 0-based: display n is the TDisplay whose id is n + 1.
 struct TDisplay {
   int id = 0;      // 1-based position in DisplayList
@@ -46,7 +48,7 @@ int DisplayY(int n);
 
 // The number of monitors the system reports now.
 int CountDisplays();
-// There is no wallpaper setting to read on this platform: always "".
+// There is no wallpaper setting common to Linux desktops: always "".
 std::string DesktopWallpaper();
 // Display n's sides reduced by their greatest common divisor, as "w:h"; "8:5" is given as "16:10".
 // A display without width or height (an unknown one) gives "0:0".
@@ -54,6 +56,11 @@ std::string DisplayAspect(int n);
 // Greatest common divisor by Euclid's algorithm, of the sides' magnitudes. A side of 0 leaves the
 // other side's magnitude; both 0 give 0.
 int GreatestCommonDivisor(int a, int b);
+// The pixels of display n read from the screen, 3 bytes a pixel in blue, green, red order. Flip 1
+// gives the rows top row first (row 0 of the pixmap is the display's top); any other flip keeps the
+// system's bottom-up order, so row 0 is the display's bottom row. Null when n is not a display (-1
+// included), there is no desktop or X display, or the read fails.
+platform::PixmapRef CaptureDisplay(int flip, int n);
 // The pointer in screen pixels; 0 when it cannot be read.
 int CursorX();
 int CursorY();

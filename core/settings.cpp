@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/show.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/text_numbers.h"
 
@@ -42,6 +43,12 @@ int NotBelowZero(int value, const char* what) {
   if (value >= 0) return value;
   WriteLogLine(std::string("Settings: ") + what + " of " + std::to_string(value) + " counts as 0");
   return 0;
+}
+
+std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+TGraphicsRequest FullScreenRequest() {
+  return TGraphicsRequest{DisplayWidth(0), DisplayHeight(0), DisplayDepth(0), 1, DisplayHertz(0)};
 }
 
 }  // namespace
@@ -109,10 +116,16 @@ TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file) {
     WriteLogLine("VRAM Scope loaded to: " + std::to_string(VramScope));
   }
 
-  if (values.width != 0 && values.height != 0 && values.refreshHz != 0)
-    return TGraphicsRequest{values.width, values.height, 32, 2, values.refreshHz};
+  if (values.width != 0 && values.height != 0 && values.refreshHz != 0) {
+    if (values.width <= platform::kMaxWindowSide && values.height <= platform::kMaxWindowSide)
+      return TGraphicsRequest{values.width, values.height, 32, 2, values.refreshHz};
+    // Such a window cannot open at all; without this the show would not start.
+    WriteLogLine("Settings: a window of " + SizeText(values.width, values.height) +
+                 " is larger than the graphics can open (at most " + std::to_string(platform::kMaxWindowSide) +
+                 " pixels a side): opening full screen instead");
+  }
   // A width and height without a refresh rate are ignored: full screen on the first monitor.
-  return TGraphicsRequest{DisplayWidth(0), DisplayHeight(0), DisplayDepth(0), 1, DisplayHertz(0)};
+  return FullScreenRequest();
 }
 
 void LogPoolLimits() {
@@ -122,8 +135,18 @@ void LogPoolLimits() {
 
 int ReadSettings(int open3D, const std::string& sparkFile) {
   const TGraphicsRequest request = ApplySettings(LoadSettingsFile());
-  if (open3D != 0)
+  if (open3D != 0) {
     StartGraphics(request.width, request.height, request.depth, request.mode, request.hertz, sparkFile);
+    if (request.mode == 2 && !platform::GraphicsOpen()) {
+      // The graphics layer has logged why; a full screen still gives a show. Starting again builds
+      // the camera rig and overlays afresh for the new size.
+      WriteLogLine("Settings: the window of " + SizeText(request.width, request.height) +
+                   " could not be opened: opening full screen instead");
+      const TGraphicsRequest fullScreen = FullScreenRequest();
+      StartGraphics(fullScreen.width, fullScreen.height, fullScreen.depth, fullScreen.mode, fullScreen.hertz,
+                    sparkFile);
+    }
+  }
   LogPoolLimits();
   return 0;
 }

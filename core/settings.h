@@ -49,8 +49,9 @@ std::optional<TSettingsFile> LoadSettingsFile();
 
 // Fills the core's settings globals from a read file, or as a missing file leaves them (VRAM scope
 // defaulted, everything else kept), hides the pointer when line 2 asks, and logs the VRAM scope.
-// Returns how the 3D graphics are to open: a window when width, height and refresh are all above 0,
-// else full screen on the first monitor.
+// Returns how the 3D graphics are to open: a window when width, height and refresh are all above 0
+// and neither side is above platform::kMaxWindowSide, else full screen on the first monitor (a window
+// too large to open says so in the log).
 TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file);
 
 // Logs "Pic Limit: " and "Mem Limit: " with the values in force.
@@ -58,7 +59,8 @@ void LogPoolLimits();
 
 
 // The reader both programs share: loads and applies "Settings.txt", opens the 3D graphics when open3D
-// is non-zero (with sparkFile as the spark image; "" takes the embedded one), then logs the limits.
+// is non-zero (with sparkFile as the spark image; "" takes the embedded one; a window that fails to
+// open is logged and full screen is started instead), then logs the limits.
 // The Home passes open3D 0 at start-up and 1 at each start of the show; the Kiosk always 1 with its
 // spark image on disk. Returns 0.
 int ReadSettings(int open3D, const std::string& sparkFile = "");

@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "platform/object_memory.h"
 #include "platform/program_folder.h"
+#include "platform/terminate_request.h"
 
 namespace {
 
@@ -39,8 +40,12 @@ void FadeButton(TOSDITem* button, float change) {
   if (button) button->alphaChange = change;
 }
 
-// Esc ends the show; so does the window manager's close, even when something else took its Esc hit.
-bool EndRequested() { return platform::KeyHit(platform::kKeyEscape) > 0 || platform::Input().CloseRequested(); }
+// Esc ends the show; so does the window manager's close, even when something else took its Esc hit,
+// and SIGTERM, SIGINT or SIGHUP.
+bool EndRequested() {
+  return platform::KeyHit(platform::kKeyEscape) > 0 || platform::Input().CloseRequested() ||
+         platform::TerminateRequested();
+}
 
 // Whether any follow-up name of the set names a set that was read. Without one, switching sets would
 // only fall back to the root set again and again.
@@ -207,6 +212,8 @@ int HandleKioskKeys() { return HandleSetKeys(); }
 
 int main() {
   platform::SetUpProcessMemory();
+  // Before anything starts SDL, which would otherwise take SIGTERM and SIGINT for itself.
+  platform::CatchTerminateSignals();
   // Neither the command line nor the environment is read: everything comes from the program's folder.
   return RunKiosk(platform::ChangeToProgramFolder());
 }

@@ -17,9 +17,6 @@
 namespace platform {
 namespace {
 
-// Larger than any display; a bigger request is a bad setting, not a window to try.
-constexpr int kMaxWindowSide = 16384;
-
 struct GraphicsState {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -177,6 +174,8 @@ bool OpenGraphics(int width, int height, int depth, int refreshHz, int flags) {
     GraphicsLog("graphics opened again while open: closing the old window first");
     CloseGraphics();
   }
+  // Larger than any display and than SDL will make; a bigger request is a bad setting, not a window
+  // to try.
   if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
     GraphicsLog("refused to open graphics of " + std::to_string(width) + " x " + std::to_string(height));
     return false;

@@ -23,6 +23,10 @@ inline constexpr int kGraphicsAccumBuffer = 32;
 // open uses them.
 void SetGraphicsAccumBits(int bitsPerChannel);
 
+// The largest side OpenGraphics will open: SDL refuses a larger window, and Mesa's largest drawable
+// and viewport are this size too.
+inline constexpr int kMaxWindowSide = 16384;
+
 // Refresh rate used when the system reports (or the caller gives) 0 Hz.
 inline constexpr int kDefaultRefreshHz = 60;
 

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT as a recorded request with a self-pipe that wakes a waiting event loop.
+// SIGTERM, SIGINT and SIGHUP as a recorded request with a self-pipe that wakes a waiting event loop.
 #include "platform/terminate_request.h"
 
 #include <atomic>
@@ -27,8 +27,9 @@ void OnTerminateSignal(int) {
 }  // namespace
 
 bool CatchTerminateSignals() {
-  // SDL would otherwise catch both signals itself once video starts and queue a quit that nobody
-  // reads while the settings window is up.
+  // SDL would otherwise catch SIGTERM and SIGINT itself once video starts and queue a quit that
+  // nobody reads while the settings window is up. SIGHUP (the terminal or session going) ends the
+  // show as SIGTERM does, where its default would end the process mid-frame.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (pipeEnds[0] < 0) {
     if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) pipeEnds[0] = pipeEnds[1] = -1;
@@ -39,7 +40,8 @@ bool CatchTerminateSignals() {
   action.sa_flags = SA_RESTART;
   const bool term = sigaction(SIGTERM, &action, nullptr) == 0;
   const bool interrupt = sigaction(SIGINT, &action, nullptr) == 0;
-  return term && interrupt;
+  const bool hangUp = sigaction(SIGHUP, &action, nullptr) == 0;
+  return term && interrupt && hangUp;
 }
 
 bool TerminateRequested() { return requested.load(); }

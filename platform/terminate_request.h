@@ -1,13 +1,14 @@
-// Termination requests: SIGTERM and SIGINT recorded as a request that the program's loops read,
-// instead of SDL turning them into a quit event that only the next show would see.
+// Termination requests: SIGTERM, SIGINT and SIGHUP recorded as a request that the program's loops
+// read, instead of SDL turning them into a quit event that only the next show would see, or SIGHUP's
+// default ending the process with its log cut short.
 #pragma once
 
 namespace platform {
 
-// Installs the handlers of SIGTERM and SIGINT and tells SDL to leave both signals alone; call it
-// before anything starts SDL. False when a handler could not be installed.
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP and tells SDL to leave the signals alone; call
+// it before anything starts SDL. False when a handler could not be installed.
 bool CatchTerminateSignals();
-// True once either signal has arrived.
+// True once any of them has arrived.
 bool TerminateRequested();
 // A descriptor that becomes readable when a request arrives, for a toolkit's wait to watch; its bytes
 // mean nothing and may be drained. -1 before CatchTerminateSignals.

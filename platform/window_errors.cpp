@@ -1,7 +1,11 @@
-// X errors about the graphics window answered as a close request instead of ending the process.
+// X errors about the graphics window answered as a close request instead of ending the process, and
+// a lost display answered with a last log line before it ends.
 #include "platform/window_errors.h"
 
+#include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -43,6 +47,15 @@ int AnswerError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// Xlib calls this once it has found the connection broken, and would end the process with exit(1)
+// as soon as it returned. The line goes out first; then _exit, because exit's clean-up (SDL's video,
+// the driver) would talk to the dead connection again. Runs on the main thread, inside Xlib.
+int AnswerLostConnection(Display*) {
+  GraphicsLog(kLostDisplayLine);
+  std::fflush(nullptr);
+  _exit(kLostDisplayExitCode);
+}
+
 }  // namespace
 
 void CatchWindowErrors(SDL_Window* window) {
@@ -53,6 +66,7 @@ void CatchWindowErrors(SDL_Window* window) {
   watchedWindow = info.info.x11.window;
   errorsLogged = 0;
   XSetErrorHandler(AnswerError);
+  XSetIOErrorHandler(AnswerLostConnection);
 }
 
 void SettleWindowErrors() {

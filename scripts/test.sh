@@ -8,6 +8,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
+# Every pass runs under Xvfb, so a test that cannot open graphics or its own X server fails here
+# instead of skipping: a machine whose GL is broken must not pass with no rendering tested.
+export QV_REQUIRE_GRAPHICS=1
+
 run_tests() {
   # GL tests need an X display; llvmpipe renders in software, so no GPU is needed.
   xvfb-run -a -s "-screen 0 1600x1200x24" \

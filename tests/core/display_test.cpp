@@ -1,14 +1,23 @@
-// Tests of the monitor list and its queries against a fake desktop of two monitors.
+// Tests of the monitor list and its queries against a fake desktop of two monitors, and of capturing
+// a display's pixels from a private X server.
 #include "core/display.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/displays.h"
+#include "platform/pixmap.h"
+#include "support/graphics_required.h"
+#include "support/program_runs.h"
+#include "support/x_window.h"
 
 namespace {
 
@@ -145,6 +154,122 @@ TEST_F(Displays, AspectTextsReduceTheSides) {
   }
   EXPECT_EQ(DisplayAspect(static_cast<int>(std::size(cases))), "0:0");  // no such display
   DisplayList = saved;
+}
+
+// A private X screen of 320 x 240 reported as two monitors side by side, and a third monitor that
+// lies beyond the screen, where nothing can be read.
+class ScreenHalves : public platform::DisplayProvider {
+ public:
+  std::vector<platform::MonitorInfo> Monitors() override {
+    return {{1, 0, 0, 160, 240}, {2, 160, 0, 320, 240}, {3, 320, 0, 480, 240}};
+  }
+  bool DesktopMode(int& depth, int& hertz) override {
+    depth = 32;
+    hertz = 60;
+    return desktop;
+  }
+  bool VirtualScreenSize(int& width, int& height) override {
+    width = 480;
+    height = 240;
+    return desktop;
+  }
+  int MonitorCount() override { return 3; }
+  bool CursorPosition(int&, int&) override { return false; }
+  bool desktop = true;
+};
+
+// The monitor list holds the three monitors above while the suite runs, and the test program's
+// display is the private server.
+class DisplayCapture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (const char* display = std::getenv("DISPLAY")) savedDisplay_ = display;
+    server_ = new testsupport::PrivateDisplay(320, 240);
+    if (!server_->Name().empty()) setenv("DISPLAY", server_->Name().c_str(), 1);
+    provider_ = std::make_shared<ScreenHalves>();
+    platform::SetDisplayProvider(provider_);
+    savedList_ = DisplayList;
+    DisplayList.clear();
+    for (const platform::MonitorInfo& monitor : provider_->Monitors())
+      AddDisplay(monitor.handle, TRect{monitor.left, monitor.top, monitor.right, monitor.bottom});
+  }
+  static void TearDownTestSuite() {
+    DisplayList = savedList_;
+    platform::SetDisplayProvider(nullptr);
+    provider_.reset();
+    delete server_;
+    server_ = nullptr;
+    if (savedDisplay_)
+      setenv("DISPLAY", savedDisplay_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+  void SetUp() override {
+    if (server_->Name().empty()) QV_SKIP_NO_GRAPHICS() << "Xvfb did not start (scripts/install-deps.sh)";
+  }
+  void TearDown() override { provider_->desktop = true; }
+
+  // The pixel's three bytes as 0xBBGGRR, in the order the pixmap stores them.
+  static uint32_t Bytes(const platform::PixmapRef& pixmap, int x, int y) {
+    const uint8_t* p = pixmap->PixelPtr(x, y);
+    return p ? static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2] : 0xFFFFFFFFu;
+  }
+  // 0xRRGGBB with red and blue swapped: the bytes b, g, r read as one number.
+  static uint32_t Bgr(unsigned long rgb) {
+    return static_cast<uint32_t>((rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  }
+
+  static inline testsupport::PrivateDisplay* server_ = nullptr;
+  static inline std::optional<std::string> savedDisplay_;
+  static inline std::shared_ptr<ScreenHalves> provider_;
+  static inline std::list<std::shared_ptr<TDisplay>> savedList_;
+};
+
+TEST_F(DisplayCapture, EachDisplayInBgrWithTheRowOrderTheFlipAsks) {
+  // Four colours, so that a wrong display, a wrong half or red and blue swapped all show.
+  const struct {
+    int n;
+    unsigned long top, bottom;
+  } displays[] = {{0, 0x3366CC, 0xCC9933}, {1, 0x11AA55, 0xEE2277}};
+  const testsupport::TwoColourWindow left(0, 0, 160, 240, displays[0].top, displays[0].bottom);
+  const testsupport::TwoColourWindow right(160, 0, 160, 240, displays[1].top, displays[1].bottom);
+  ASSERT_TRUE(left.Shown() && right.Shown());
+
+  for (const auto& d : displays) {
+    for (int flip : {1, 0, 2}) {
+      SCOPED_TRACE("display " + std::to_string(d.n) + ", flip " + std::to_string(flip));
+      const platform::PixmapRef capture = CaptureDisplay(flip, d.n);
+      ASSERT_NE(capture, nullptr);
+      EXPECT_EQ(capture->Format(), platform::PixelFormat::BGR888);
+      ASSERT_EQ(capture->Width(), 160);
+      ASSERT_EQ(capture->Height(), 240);
+      // Flip 1 puts the display's top row first; any other flip its bottom row.
+      const uint32_t first = Bgr(flip == 1 ? d.top : d.bottom);
+      const uint32_t last = Bgr(flip == 1 ? d.bottom : d.top);
+      for (int x : {0, 159}) {
+        EXPECT_EQ(Bytes(capture, x, 0), first) << x;
+        EXPECT_EQ(Bytes(capture, x, 119), first) << x;
+        EXPECT_EQ(Bytes(capture, x, 120), last) << x;
+        EXPECT_EQ(Bytes(capture, x, 239), last) << x;
+      }
+    }
+  }
+}
+
+TEST_F(DisplayCapture, NothingToReadGivesNull) {
+  for (int n : {3, -1, INT_MAX, INT_MIN}) EXPECT_EQ(CaptureDisplay(1, n), nullptr) << "no display " << n;
+  // The third monitor lies beyond the X screen: the read fails.
+  EXPECT_EQ(CaptureDisplay(1, 2), nullptr);
+
+  provider_->desktop = false;
+  EXPECT_EQ(CaptureDisplay(1, 0), nullptr) << "without a desktop";
+  provider_->desktop = true;
+
+  const std::string display = std::getenv("DISPLAY");
+  setenv("DISPLAY", ":65000", 1);  // no X server there
+  EXPECT_EQ(CaptureDisplay(1, 0), nullptr) << "without an X display";
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_NE(CaptureDisplay(1, 0), nullptr);
 }
 
 TEST(GreatestCommonDivisor, EuclidOnMagnitudesWithZeroSides) {

@@ -9,6 +9,7 @@
 #include "core/camera_rig.h"
 #include "engine/engine.h"
 #include "platform/graphics.h"
+#include "support/graphics_required.h"
 
 class OverlayWorld : public ::testing::Test {
  protected:
@@ -18,7 +19,7 @@ class OverlayWorld : public ::testing::Test {
   void SetUp() override {
     InitModule();
     Graphics3D(kWidth, kHeight, 0, 2, 60);
-    if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
+    if (!platform::GraphicsOpen()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     CreateCameraRig();
     CreateModule();
   }

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "support/graphics_required.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class ProgressBar : public ::testing::Test {
     InitProgressBar();
     platform::ResetDrawingSettings();
     Graphics3D(kWidth, kHeight, 0, 2, 60);
-    if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
+    if (!platform::GraphicsOpen()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     ASSERT_TRUE(ProgressBarImage && ProgressBarBackImage && ProgressBarLabelImage);
     ProgressVisible = 1;  // most tests draw single frames, without the fade-in
   }

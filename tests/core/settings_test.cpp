@@ -191,6 +191,11 @@ TEST_F(SettingsFile, WindowOnlyWithWidthHeightAndRefresh) {
       {"-640\n480\n60", 1, 1920, 1080, 32, 75},  // a negative side counts as 0
       {"640\n-480\n60", 1, 1920, 1080, 32, 75},
       {"640\n480\n-60", 1, 1920, 1080, 32, 75},
+      {"16384\n16384\n60", 2, 16384, 16384, 32, 60},  // the largest window that can open
+      {"16385\n480\n60", 1, 1920, 1080, 32, 75},     // larger ones give full screen
+      {"640\n16385\n60", 1, 1920, 1080, 32, 75},
+      {"30000\n30000\n60", 1, 1920, 1080, 32, 75},
+      {"99999\n99999\n60", 1, 1920, 1080, 32, 75},
   };
   for (const auto& c : cases) {
     Apply(ParseSettings("3\n0\n" + c.lines + "\n"));
@@ -200,6 +205,20 @@ TEST_F(SettingsFile, WindowOnlyWithWidthHeightAndRefresh) {
     EXPECT_EQ(request_.depth, c.depth) << c.lines;
     EXPECT_EQ(request_.hertz, c.hertz) << c.lines;
   }
+}
+
+TEST_F(SettingsFile, AWindowTooLargeToOpenIsLoggedWithItsSize) {
+  const std::vector<std::string> log = Apply(ParseSettings("3\n0\n30000\n480\n60\n"));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "VRAM Scope defaulted to: 67108864",
+                     "Settings: a window of 30000 x 480 is larger than the graphics can open (at most 16384 "
+                     "pixels a side): opening full screen instead",
+                     "Pic Limit: 1000",
+                     "Mem Limit: 2621440",
+                 }));
+  // Without a refresh rate no window was asked for, so there is nothing to explain.
+  const std::vector<std::string> noWindow = Apply(ParseSettings("3\n0\n30000\n30000\n0\n"));
+  EXPECT_EQ(noWindow.size(), 3u);
 }
 
 TEST_F(SettingsFile, NegativeLinesAreLoggedAsCountingZero) {

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "platform/graphics.h"
 #include "platform/pixmap.h"
+#include "support/graphics_required.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ platform::PixmapRef SolidPicture(Rgb colour) {
 }
 
 TEST(CircleScreenshot, SevenCardsRenderWhereThePlacementPutsThem) {
-  if (!Open3D()) GTEST_SKIP() << "no OpenGL";
+  if (!Open3D()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   InitShapes();
 
   const Rgb colours[7] = {{230, 30, 30},  {30, 200, 30},  {40, 60, 230}, {230, 220, 30},

@@ -70,9 +70,9 @@ class CameraTest : public EntityWorld {
   int saved_height_ = 0;
 };
 
-#define QV_CAMERA_GL()                           \
-  do {                                           \
-    if (!OpenGl()) GTEST_SKIP() << "no OpenGL"; \
+#define QV_CAMERA_GL()                                   \
+  do {                                                   \
+    if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL"; \
   } while (false)
 
 int CountCameras(const TCamera* camera) {

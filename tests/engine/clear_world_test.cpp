@@ -129,7 +129,7 @@ TEST_F(ClearWorldTest, TheBrushesFlagAloneChangesNothing) {
 }
 
 TEST_F(ClearWorldTest, TexturesAreFreedOnlyWithTheirFlag) {
-  if (!testsupport::OpenGlTestWindow()) GTEST_SKIP() << "no OpenGL";
+  if (!testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   texture_list.clear();
   auto held = TTexture::CreateTexture(4, 4);
   auto loose = TTexture::CreateTexture(8, 8);

@@ -26,6 +26,7 @@
 #include "platform/draw2d.h"
 #include "platform/graphics.h"
 #include "platform/pixmap.h"
+#include "support/graphics_required.h"
 #include "tests/engine/mesh_fixture.h"
 
 namespace {
@@ -86,7 +87,7 @@ class DrawStateTest : public MeshWorld {
  protected:
   void SetUp() override {
     MeshWorld::SetUp();
-    if (!Open3D()) GTEST_SKIP() << "no OpenGL";
+    if (!Open3D()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     TGlobal::screen_width = kWidth;
     TGlobal::screen_height = kHeight;
     while (glGetError() != GL_NO_ERROR) {

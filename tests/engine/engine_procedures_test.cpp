@@ -87,9 +87,9 @@ class ProcedureTest : public ::testing::Test {
   int saved_height_ = 0;
 };
 
-#define QV_PROCEDURE_GL()                        \
-  do {                                           \
-    if (!OpenGl()) GTEST_SKIP() << "no OpenGL"; \
+#define QV_PROCEDURE_GL()                                \
+  do {                                                   \
+    if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL"; \
   } while (false)
 
 // Writes a width x height PNG of one colour.

@@ -16,6 +16,7 @@
 #include "engine/ovix2d.h"
 #include "engine/texture.h"
 #include "platform/graphics.h"
+#include "support/graphics_required.h"
 #include "tests/engine/gl_state_checks.h"
 
 namespace {
@@ -30,9 +31,9 @@ bool Open3D(int width, int height, int depth, int mode, int rate) {
   return platform::GraphicsOpen();
 }
 
-#define QV_OPEN_3D_OR_SKIP(width, height, depth, mode, rate) \
-  do {                                                      \
-    if (!Open3D(width, height, depth, mode, rate)) GTEST_SKIP() << "no OpenGL"; \
+#define QV_OPEN_3D_OR_SKIP(width, height, depth, mode, rate)                             \
+  do {                                                                                   \
+    if (!Open3D(width, height, depth, mode, rate)) QV_SKIP_NO_GRAPHICS() << "no OpenGL"; \
   } while (false)
 
 // The stacks hold exactly one saved 2D state on top of a fresh context's single matrices.

@@ -62,9 +62,9 @@ class LightTest : public EntityWorld {
   static float LightValue(int slot, GLenum parameter) { return LightValues(slot, parameter, 1)[0]; }
 };
 
-#define QV_LIGHT_GL()                            \
-  do {                                           \
-    if (!OpenGl()) GTEST_SKIP() << "no OpenGL"; \
+#define QV_LIGHT_GL()                                    \
+  do {                                                   \
+    if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL"; \
   } while (false)
 
 TEST_F(LightTest, EightSlotsAndNoNinth) {

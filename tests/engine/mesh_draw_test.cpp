@@ -64,7 +64,7 @@ class MeshDrawTest : public MeshWorld {
  protected:
   void SetUp() override {
     MeshWorld::SetUp();
-    if (!testsupport::OpenGlTestWindow()) GTEST_SKIP() << "no OpenGL";
+    if (!testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     saved_vbo_ = TGlobal::vbo_enabled;
     THardwareInfo::GetInfo();
     TGlobal::vbo_enabled = THardwareInfo::vbo_support;

@@ -14,6 +14,7 @@
 #include "engine/global.h"
 #include "platform/draw2d.h"
 #include "platform/graphics.h"
+#include "support/graphics_required.h"
 #include "tests/engine/gl_state_checks.h"
 
 namespace {
@@ -63,7 +64,7 @@ class Ovix2D : public ::testing::Test {
     InitEngineModule();
     platform::ResetDrawingSettings();
     TGlobal::Graphics3D(kWidth, kHeight, 0, 2, 60);
-    if (!platform::GraphicsOpen()) GTEST_SKIP() << "no OpenGL";
+    if (!platform::GraphicsOpen()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
   void TearDown() override { filter_list.clear(); }

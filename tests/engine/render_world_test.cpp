@@ -18,6 +18,7 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "platform/graphics.h"
+#include "support/graphics_required.h"
 #include "tests/engine/mesh_fixture.h"
 
 namespace {
@@ -279,7 +280,7 @@ TEST_F(RenderWorldTest, FreeSpritesKeepTheirOwnMatrixAndOnlyScale) {
 // --- Cameras -------------------------------------------------------------------------------------
 
 TEST_F(RenderWorldTest, CamerasRenderByOrderAndHiddenOnesRenderNothing) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   // The left-half camera is made first; the full-window one is made later with a higher order, so
   // list order, not creation order, must put it first.
   auto left = TCamera::CreateCamera(nullptr);
@@ -316,7 +317,7 @@ TEST_F(RenderWorldTest, CamerasRenderByOrderAndHiddenOnesRenderNothing) {
 }
 
 TEST_F(RenderWorldTest, ACameraThatCannotRenderDrawsNothing) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   auto camera = TCamera::CreateCamera(nullptr);
   camera->CameraClsColor(255, 0, 0);
   camera->CameraViewport(0, 0, 0, kHeight);  // no area
@@ -333,7 +334,7 @@ TEST_F(RenderWorldTest, ACameraThatCannotRenderDrawsNothing) {
 // --- Culling -------------------------------------------------------------------------------------
 
 TEST_F(RenderWorldTest, OnlyVisibleMeshesAreDrawnAndTurned) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   auto camera = TCamera::CreateCamera(nullptr);
   camera->CameraClsColor(0, 0, 0);
   camera->RotateEntity(0, 0, 30, 1);  // a roll, so a turned sprite's matrix differs from its own
@@ -373,7 +374,7 @@ TEST_F(RenderWorldTest, OnlyVisibleMeshesAreDrawnAndTurned) {
 }
 
 TEST_F(RenderWorldTest, TransparentMeshesGetTheirSquaredDistanceAndOpaqueOnesZero) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   auto camera = TCamera::CreateCamera(nullptr);
   camera->PositionEntity(0, 0, -2, 1);
   auto clear = WhiteSprite(1, 0, 6);
@@ -400,7 +401,7 @@ int CountEdgePixels() {
 }
 
 TEST_F(RenderWorldTest, AntiAliasedRenderingGoesThroughTheAccumulationBuffer) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   if (!HasAccumulationBuffer()) GTEST_SKIP() << "the context has no accumulation buffer";
 
   auto camera = TCamera::CreateCamera(nullptr);
@@ -434,7 +435,7 @@ TEST_F(RenderWorldTest, AntiAliasedRenderingGoesThroughTheAccumulationBuffer) {
 }
 
 TEST_F(RenderWorldTest, DepthOfFieldPassesAverageEightUnshiftedFrames) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   if (!HasAccumulationBuffer()) GTEST_SKIP() << "the context has no accumulation buffer";
   auto camera = TCamera::CreateCamera(nullptr);
   camera->CameraClsColor(0, 0, 0);
@@ -451,7 +452,7 @@ TEST_F(RenderWorldTest, DepthOfFieldPassesAverageEightUnshiftedFrames) {
 }
 
 TEST_F(RenderWorldTest, AntiAliasingCoversTheWholeWindowWhateverTheLastViewport) {
-  if (!OpenGl()) GTEST_SKIP() << "no OpenGL";
+  if (!OpenGl()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   if (!HasAccumulationBuffer()) GTEST_SKIP() << "the context has no accumulation buffer";
   auto whole = TCamera::CreateCamera(nullptr);
   whole->CameraClsColor(0, 0, 0);

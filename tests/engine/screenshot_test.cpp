@@ -23,6 +23,7 @@
 #include "engine/texture.h"
 #include "platform/graphics.h"
 #include "platform/pixmap.h"
+#include "support/graphics_required.h"
 #include "tests/engine/mesh_fixture.h"
 
 namespace {
@@ -147,7 +148,7 @@ class ScreenshotTest : public MeshWorld {
  protected:
   void SetUp() override {
     MeshWorld::SetUp();
-    if (!Open3D()) GTEST_SKIP() << "no OpenGL";
+    if (!Open3D()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     TGlobal::screen_width = kWidth;
     TGlobal::screen_height = kHeight;
     folder_ = fs::temp_directory_path() / ("qv_screenshot_" + std::to_string(getpid()));

@@ -232,7 +232,7 @@ class SpriteScreenTest : public SpriteTest {
  protected:
   void SetUp() override {
     SpriteTest::SetUp();
-    if (!testsupport::OpenGlTestWindow()) GTEST_SKIP() << "no OpenGL";
+    if (!testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
     TGlobal::EnableStates();
     TGlobal::ApplyRenderSettings();
     glDisable(GL_SCISSOR_TEST);

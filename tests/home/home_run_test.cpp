@@ -268,20 +268,29 @@ TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
 }
 
 TEST_F(HomeRun, ATerminateSignalDuringTheShowEndsItCleanlyAndThenTheProgram) {
-  ASSERT_TRUE(run_.Start());
-  const std::string settings = WaitForSettingsWindow();
-  ASSERT_FALSE(settings.empty());
-  ChooseFolder(settings);
-  std::this_thread::sleep_for(500ms);
-  Click(settings, kStartX, kStartY);
-  ASSERT_TRUE(run_.WaitFor("Starting run..."));
-  run_.Signal(SIGINT);
-  const std::optional<int> code = run_.WaitForExit();
-  ASSERT_TRUE(code.has_value()) << "still running after SIGINT";
-  EXPECT_EQ(*code, 0);
-  const std::vector<std::string> log = run_.Log();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "- 3D Ended Cleanly");
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_.Path("Logs"));
+    fs::create_directory(folder_.Path("Logs"));
+    ASSERT_TRUE(run_.Start());
+    const std::string settings = WaitForSettingsWindow();
+    ASSERT_FALSE(settings.empty());
+    ChooseFolder(settings);
+    std::this_thread::sleep_for(500ms);
+    Click(settings, kStartX, kStartY);
+    ASSERT_TRUE(run_.WaitFor("Starting run..."));
+    run_.Signal(c.signal);
+    const std::optional<int> code = run_.WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after the signal";
+    EXPECT_EQ(*code, 0);
+    const std::vector<std::string> log = run_.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "- 3D Ended Cleanly");
+  }
 }
 
 TEST_F(HomeRun, ATerminateSignalWhileTheRequesterIsOpenEndsTheProgram) {

@@ -1,8 +1,9 @@
 // End-to-end runs of the real qvkiosk program in temporary folders, under the test's X server:
-// start-up and shutdown log lines, the preview set, the missing "Tools.set", and keys and touches
-// sent through the X server with xdotool.
+// start-up and shutdown log lines, the preview set, the missing "Tools.set", keys and touches sent
+// through the X server with xdotool, signals, an oversized window and a display that goes away.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -405,6 +406,64 @@ TEST_F(KioskRun, ClosingOrDestroyingTheWindowEndsLikeEscape) {
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(Log().back(), "- 3D Ended Cleanly");
   }
+}
+
+TEST_F(KioskRun, TerminateInterruptAndHangUpSignalsEndLikeEscape) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  WriteTwoSets();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("Logs"));
+    fs::create_directory(Path("Logs"));
+    window_.clear();
+    Start();
+    ASSERT_TRUE(WaitFor("Starting run..."));
+    run_.Signal(c.signal);
+    const std::optional<int> code = WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "still running after the signal";
+    EXPECT_EQ(*code, 0);
+    const std::vector<std::string> order = {"Starting run...", "killing pools", "killing cameras",
+                                            "- 3D Ended Cleanly"};
+    EXPECT_EQ(testsupport::InLogOrder(Log(), order), order);
+    EXPECT_EQ(Log().back(), "- 3D Ended Cleanly");
+  }
+}
+
+TEST_F(KioskRun, AWindowTooLargeToOpenGivesFullScreenAndSaysWhy) {
+  WriteTwoSets();
+  Write("Settings.txt", "3\n0\n30000\n30000\n60\n");
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run...")) << "the show did not start";
+  EXPECT_EQ(Count("Settings: a window of 30000 x 30000 is larger than the graphics can open (at most 16384 pixels "
+                  "a side): opening full screen instead"),
+            1);
+  const std::string geometry = Shell("xdotool getwindowgeometry " + Window());
+  EXPECT_NE(geometry.find("Geometry: " + std::to_string(kWidth) + "x" + std::to_string(kHeight)), std::string::npos)
+      << geometry;
+  EndWithEscape();
+}
+
+TEST_F(KioskRun, ALostDisplayEndsTheRunWithALastLogLine) {
+  WriteTwoSets();
+  // A server of the run's own: the suite's serves the other tests after this one.
+  std::optional<testsupport::PrivateDisplay> server;
+  server.emplace(kWidth, kHeight);
+  ASSERT_FALSE(server->Name().empty()) << "a second Xvfb did not start";
+  const std::string shared = std::getenv("DISPLAY");
+  setenv("DISPLAY", server->Name().c_str(), 1);
+  Start();
+  setenv("DISPLAY", shared.c_str(), 1);
+  ASSERT_TRUE(WaitFor("Starting run..."));
+
+  server.reset();  // the X server ends, and with it the program's connection
+  const std::optional<int> code = WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running without its display";
+  EXPECT_EQ(*code, 1);
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().back(), "The connection to the display was lost: the show ends");
 }
 
 TEST_F(KioskRun, ShiftNMovesToAnotherSet) {

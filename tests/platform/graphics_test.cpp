@@ -104,7 +104,7 @@ TEST_F(GraphicsSession, RefusesAbsurdSizesWithALogLine) {
 }
 
 TEST_F(GraphicsSession, OpensClearsDrawsTextClosesAndReopens) {
-  if (!OpenOrSkip(320, 240, 60, kEngineFlags)) GTEST_SKIP() << "no OpenGL";
+  if (!OpenOrSkip(320, 240, 60, kEngineFlags)) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   ASSERT_TRUE(GraphicsOpen());
   EXPECT_EQ(GraphicsWidth(), 320);
   EXPECT_EQ(GraphicsHeight(), 240);
@@ -161,7 +161,7 @@ TEST_F(GraphicsSession, OpensClearsDrawsTextClosesAndReopens) {
 }
 
 TEST_F(GraphicsSession, AccumulationBufferIsRequestedAndItsAbsenceTolerated) {
-  if (!OpenOrSkip(160, 120, 60, kEngineFlags)) GTEST_SKIP() << "no OpenGL";
+  if (!OpenOrSkip(160, 120, 60, kEngineFlags)) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   GLint accumBits = 0;
   glGetIntegerv(GL_ACCUM_RED_BITS, &accumBits);
   EXPECT_EQ(GraphicsHasAccumBuffer(), accumBits > 0);
@@ -174,7 +174,7 @@ TEST_F(GraphicsSession, AccumulationBufferIsRequestedAndItsAbsenceTolerated) {
 }
 
 TEST_F(GraphicsSession, AnAccumulationBufferTheDisplayCannotGiveIsDroppedNotFatal) {
-  if (!testsupport::OpenGlTestWindow()) GTEST_SKIP() << "no OpenGL";
+  if (!testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   SetGraphicsAccumBits(64);  // more than any display offers
   log_.clear();
   const bool opened = OpenGraphics(160, 120, 0, 60, kEngineFlags);
@@ -193,7 +193,7 @@ TEST_F(GraphicsSession, AnAccumulationBufferTheDisplayCannotGiveIsDroppedNotFata
 }
 
 TEST_F(GraphicsSession, OpeningLeavesThePixelSpaceDrawingStateInForce) {
-  if (!OpenOrSkip(320, 240, 60, kBackAndDepth)) GTEST_SKIP() << "no OpenGL";
+  if (!OpenOrSkip(320, 240, 60, kBackAndDepth)) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   std::array<GLfloat, 16> projection{};
   glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
   // (0, 0) is the top-left corner and (320, 240) the bottom-right one.
@@ -215,7 +215,7 @@ TEST_F(GraphicsSession, OpeningLeavesThePixelSpaceDrawingStateInForce) {
 }
 
 TEST_F(GraphicsSession, FullScreenRequestOpensEvenWhereFullScreenCannotBeHad) {
-  if (!testsupport::OpenGlTestWindow()) GTEST_SKIP() << "no OpenGL";
+  if (!testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   SetAppTitle("QV Test");
   ASSERT_TRUE(OpenGraphics(320, 240, 32, 0, kEngineFlags));
   EXPECT_EQ(GraphicsRefreshHz(), 60);  // 0 from the system counts as 60
@@ -236,7 +236,7 @@ TEST_F(GraphicsSession, FullScreenRequestOpensEvenWhereFullScreenCannotBeHad) {
 }
 
 TEST_F(GraphicsSession, DefaultFlipInAWindowKeepsToTheRefreshRate) {
-  if (!OpenOrSkip(64, 64, 50, kBackAndDepth)) GTEST_SKIP() << "no OpenGL";
+  if (!OpenOrSkip(64, 64, 50, kBackAndDepth)) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   const Clock::time_point start = Clock::now();
   Flip();  // the first flip starts the rhythm
   for (int frame = 0; frame < 5; ++frame) Flip();
@@ -245,7 +245,7 @@ TEST_F(GraphicsSession, DefaultFlipInAWindowKeepsToTheRefreshRate) {
 }
 
 TEST_F(GraphicsSession, ReadPixelsRefusesRectanglesOutsideTheWindow) {
-  if (!OpenOrSkip(100, 80, 60, kBackAndDepth)) GTEST_SKIP() << "no OpenGL";
+  if (!OpenOrSkip(100, 80, 60, kBackAndDepth)) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   struct Case {
     int x, y, width, height;
     bool inside;
@@ -264,7 +264,7 @@ TEST_F(GraphicsSession, ReadPixelsRefusesRectanglesOutsideTheWindow) {
 }
 
 TEST_F(GraphicsSession, ReadPixelsGivesTheTopRowFirst) {
-  if (!OpenOrSkip(100, 80, 60, kBackAndDepth)) GTEST_SKIP() << "no OpenGL";
+  if (!OpenOrSkip(100, 80, 60, kBackAndDepth)) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
   SetClsColor(0, 0, 0);
   Cls();
   glEnable(GL_SCISSOR_TEST);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/graphics_required.h"
+
 namespace testsupport {
 
 inline constexpr int kGlTestWindowWidth = 320;
@@ -15,8 +17,9 @@ bool OpenGlTestWindow();
 
 }  // namespace testsupport
 
-// Skips the current test when there is no OpenGL (run GL tests under xvfb-run).
-#define QV_REQUIRE_GL()                                                  \
-  do {                                                                   \
-    if (!::testsupport::OpenGlTestWindow()) GTEST_SKIP() << "no OpenGL"; \
+// Skips the current test when there is no OpenGL (run GL tests under xvfb-run), or fails it when
+// QV_REQUIRE_GRAPHICS=1.
+#define QV_REQUIRE_GL()                                                           \
+  do {                                                                            \
+    if (!::testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL"; \
   } while (false)

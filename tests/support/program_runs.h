@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/graphics_required.h"
+
 namespace testsupport {
 
 // Runs a shell command and returns what it printed, without the last line end.
@@ -33,8 +35,8 @@ class PrivateDisplay {
 };
 
 // A fixture whose tests share one private X server of the given size, made the display of the test
-// program and of the programs it starts. Tests skip when the server cannot start, and fail when
-// xdotool, which sends their keys and clicks, is missing.
+// program and of the programs it starts. Tests skip when the server cannot start (fail when
+// QV_REQUIRE_GRAPHICS=1), and fail when xdotool, which sends their keys and clicks, is missing.
 template <int Width, int Height>
 class OnPrivateDisplay : public ::testing::Test {
  protected:
@@ -47,7 +49,7 @@ class OnPrivateDisplay : public ::testing::Test {
     display_ = nullptr;
   }
   void SetUp() override {
-    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
+    if (display_->Name().empty()) QV_SKIP_NO_GRAPHICS() << "Xvfb did not start (scripts/install-deps.sh)";
     ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
   }
 

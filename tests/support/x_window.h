@@ -1,4 +1,5 @@
-// Xlib helpers for the end-to-end tests: a window's pixels, and a window manager's close request.
+// Xlib helpers for the tests that talk to an X server: a window's pixels, a window manager's close
+// request, and a window of known colours to read back from the screen.
 // Header only, so that only the test programs that include it link Xlib. Include it after gtest,
 // whose names Xlib's macros would otherwise replace; the clashing macros go at once.
 #pragma once
@@ -13,6 +14,9 @@
 #undef None
 #undef Bool
 #undef Status
+// The core's display queries have these names.
+#undef DisplayWidth
+#undef DisplayHeight
 
 namespace testsupport {
 
@@ -92,5 +96,50 @@ inline bool SendDeleteWindow(unsigned long window) {
   XCloseDisplay(display);
   return sent != 0;
 }
+
+// A window of two colours, the top half and the bottom half, at a place of the test's choosing on the
+// current display for as long as the object lives. Colours are pixel values of a 24-bit TrueColor
+// screen: 0xRRGGBB. No window manager is needed: the window places itself (override-redirect).
+class TwoColourWindow {
+ public:
+  TwoColourWindow(int x, int y, int width, int height, unsigned long top, unsigned long bottom) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = top;
+    attributes.event_mask = StructureNotifyMask | ExposureMask;
+    const int screen = DefaultScreen(display_);
+    window_ = XCreateWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(display_, window_);
+    XEvent event;
+    do {
+      XWindowEvent(display_, window_, StructureNotifyMask, &event);
+    } while (event.type != MapNotify);
+    // Drawn once it is on screen, where nothing covers it afterwards.
+    GC gc = XCreateGC(display_, window_, 0, nullptr);
+    XSetForeground(display_, gc, top);
+    XFillRectangle(display_, window_, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height / 2));
+    XSetForeground(display_, gc, bottom);
+    XFillRectangle(display_, window_, gc, 0, height / 2, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height - height / 2));
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+    shown_ = true;
+  }
+  ~TwoColourWindow() {
+    if (display_) XCloseDisplay(display_);  // the window goes with the connection
+  }
+  TwoColourWindow(const TwoColourWindow&) = delete;
+  TwoColourWindow& operator=(const TwoColourWindow&) = delete;
+  bool Shown() const { return shown_; }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  bool shown_ = false;
+};
 
 }  // namespace testsupport
