@@ -13,6 +13,7 @@
 
 #include "core/core_globals.h"
 #include "core/decode_ahead.h"
+#include "core/load_interruption.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
 #include "core/progress_bar.h"
@@ -181,13 +182,18 @@ platform::PixmapRef TakePicture(FolderLoad& load, const std::string& path) {
 }
 
 void LoadFolder(FolderLoad& load, const std::string& folder, int background, TElementList& list,
-                int quality, double total) {
+                int quality, double total, bool nested) {
   const std::vector<std::string> entries = platform::ListFolder(folder);
   for (const std::string& entry : entries) total += static_cast<double>(platform::FileSize(folder + "/" + entry));
-  platform::FlushKeys();
+  // Keys hit before the load were forgotten when it started; an Esc hit since is not.
+  if (nested) {
+    if (LoadInterrupted()) return;
+    platform::FlushKeys();
+  }
 
   for (const std::string& entry : entries) {
-    if (platform::KeyHit(platform::kKeyEscape)) return;
+    // Esc, the window's close or a terminate request stops the whole load, every folder of it.
+    if (LoadInterrupted()) return;
     const std::string path = folder + "/" + entry;
     if (!IsPictureFile(path)) {
       const platform::FileKind kind = platform::FileType(path);
@@ -197,7 +203,7 @@ void LoadFolder(FolderLoad& load, const std::string& folder, int background, TEl
         WriteLogLine("Skipping folder already loaded: " + path);
         continue;
       }
-      LoadFolder(load, path, background, list, quality, total);
+      LoadFolder(load, path, background, list, quality, total, true);
       continue;
     }
 
@@ -236,6 +242,8 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
     list = std::make_shared<TElementList>();
     LoadedBytes = 0.0;
   }
+  // Before the plan, which may take a while on a large tree: a key hit during it belongs to the load.
+  platform::FlushKeys();
   FolderLoad load;
   load.maxSide = MaxTextureSide(quality);
   const int workers = DecodeAheadWorkers();
@@ -265,8 +273,8 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
         workers, kDecodedPicturesWaiting, std::move(bytes), memory, budget);
   }
   EnterFolder(folder, load.visited);
-  LoadFolder(load, folder, background, *list, quality, total);
-  // Whatever Esc left undecoded or untaken goes with the workers here.
+  LoadFolder(load, folder, background, *list, quality, total, false);
+  // Whatever a stopped load left undecoded or untaken goes with the workers here.
   load.ahead.reset();
   // Without this line a folder of large camera photographs would give an empty show and no reason.
   if (load.skippedForSize > 0) {

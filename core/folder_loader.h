@@ -1,5 +1,5 @@
 // The picture folder loader: a tree of picture files turned into a list of picture elements, with
-// the loading screen drawn once per picture and Esc stopping the folder being loaded.
+// the loading screen drawn once per picture and a request to end stopping the load.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@ extern double LoadedBytes;
 // (entries in sorted order; a folder reached a second time, through a link, is skipped with a log
 // line). With no list given, a new list is made and LoadedBytes starts from 0. total is the byte
 // total the caller has counted so far; this folder's entries are added to it. quality -1 means
-// TextureQuality. Esc stops the loop of the folder being loaded; its caller goes on. Files with a
-// picture's extension that the size limits leave out are counted in one log line at the end.
+// TextureQuality. Keys hit before the load are forgotten; Esc, the window's close or a terminate
+// request during it stops the whole load (LoadInterrupted), with the pictures loaded so far. Files
+// with a picture's extension that the size limits leave out are counted in one log line at the end.
 std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int background,
                                                  std::shared_ptr<TElementList> list, int quality,
                                                  double total);

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/camera_rig.h"
 #include "core/core_globals.h"
 #include "core/fades.h"
 #include "core/frame_timer.h"
+#include "core/load_interruption.h"
 #include "core/log.h"
 #include "core/picture_loading.h"
 #include "core/pools.h"
@@ -51,11 +54,73 @@ std::string VramCapText(int64_t cap) {
   return text;
 }
 
+// One entry of a set's list as loading sees it: a single picture file, a pool at its first naming, or
+// a name refused at its first naming.
+struct SetEntry {
+  enum class Kind { File, Pool, Refused };
+  std::string name;
+  Kind kind = Kind::Pool;
+  size_t position = 0;  // 1 for the list's first entry; empty entries count
+  int namedAgain = 0;   // a pool: how many later entries name it too
+};
+
+// What becomes of entries that name an existing file.
+enum class FileEntries { Pictures, Skipped, Pools };
+
+// The entries of a NUL-separated list in order, each distinct text looked at once: a name that leaves
+// the program's folder comes once, marked refused, and a pool comes once however often it is named
+// (names compared as pools compare them), so that a line naming one pool thousands of times loads
+// it once and costs one look at the disk. Every naming of a picture file stays.
+std::vector<SetEntry> ReadSetEntries(std::string_view list, const TImageSet& set, FileEntries files,
+                                     size_t* count = nullptr) {
+  using Kind = SetEntry::Kind;
+  const std::vector<std::string> entries = SplitEntries(list);
+  if (count) *count = entries.size();
+  std::vector<SetEntry> read;
+  std::unordered_map<std::string_view, Kind> kinds;
+  std::unordered_map<std::string, size_t> pools;  // PoolKey -> index in read
+  size_t position = 0;
+  for (const std::string& entry : entries) {
+    ++position;
+    if (entry.empty()) continue;
+    const auto [known, fresh] = kinds.try_emplace(entry, Kind::Pool);
+    if (fresh) {
+      if (!set.fullPaths && !IsContainedName(entry)) {
+        known->second = Kind::Refused;
+        read.push_back({entry, Kind::Refused, position, 0});
+        continue;
+      }
+      if (files != FileEntries::Pools && platform::FileType(entry) == platform::FileKind::File) {
+        known->second = Kind::File;
+      }
+    }
+    if (known->second == Kind::Refused) continue;
+    if (known->second == Kind::File) {
+      if (files == FileEntries::Pictures) read.push_back({entry, Kind::File, position, 0});
+      continue;
+    }
+    const auto [pool, first] = pools.try_emplace(PoolKey(entry), read.size());
+    if (first) {
+      read.push_back({entry, Kind::Pool, position, 0});
+    } else {
+      ++read[pool->second].namedAgain;
+    }
+  }
+  return read;
+}
+
 // Entries of a set file name files and folders below the program's folder, never outside it.
-bool EntryIsContained(const std::string& entry, const TImageSet& set) {
-  if (set.fullPaths || IsContainedName(entry)) return true;
-  WriteLogLine("Refused entry " + entry + " of set " + set.name + ": the name leaves the program's folder");
-  return false;
+void LogRefusedEntry(const SetEntry& entry, const TImageSet& set) {
+  WriteLogLine("Refused entry " + entry.name + " of set " + set.name + ": the name leaves the program's folder");
+}
+
+// Once per load of a set, so that the owner learns of a line that names a pool again and again.
+void LogPoolsNamedAgain(const std::vector<SetEntry>& entries, const std::string& what, const std::string& setName) {
+  for (const SetEntry& entry : entries) {
+    if (entry.kind != SetEntry::Kind::Pool || entry.namedAgain == 0) continue;
+    WriteLogLine(what + " " + entry.name + " is named " + std::to_string(entry.namedAgain) + " more time" +
+                 (entry.namedAgain == 1 ? "" : "s") + " in set " + setName + ": used once");
+  }
 }
 
 }  // namespace
@@ -84,6 +149,10 @@ int TImageSet::Init(const std::string& file, int root) {
   if (values.viewSecondsUnreadable && !root) {
     WriteLogLine("View seconds of set " + name + " are not a number (line 4 of " + file + ": \"" + lines[3] +
                  "\"): read as 0, so no timer moves its shapes on");
+  }
+  if (values.viewSecondsNegative && !root) {
+    WriteLogLine("View seconds of set " + name + " are negative (line 4 of " + file + ": \"" + lines[3] +
+                 "\"): read as " + std::to_string(viewDuration) + " ms, so each shape moves on at the next frame");
   }
   nextSet = values.nextSet;
   randomize = values.randomize;
@@ -172,38 +241,63 @@ int TImageSet::UsingPool(const TElementPool& pool) const {
 }
 
 int TImageSet::IncludesPool(const std::string& poolName, int background) const {
-  for (const std::string& entry : SplitEntries(background ? backgroundPath : picturePath)) {
-    if (SamePoolName(entry, poolName)) return 1;
+  // Walked in place: every pool asks every set before each preparation, and a set may name thousands
+  // of entries.
+  const std::string_view entries = background ? backgroundPath : picturePath;
+  size_t start = 0;
+  while (start < entries.size()) {
+    size_t end = entries.find('\0', start);
+    if (end == std::string_view::npos) end = entries.size();
+    const std::string_view entry = entries.substr(start, end - start);
+    if (!entry.empty() && SamePoolName(entry, poolName)) return 1;
+    start = end + 1;
   }
   return 0;
 }
 
 int TImageSet::LoadPools(int lockFlag) {
-  const std::vector<std::string> entries = SplitEntries(picturePath);
-  double done = 0.0;
-  for (const std::string& entry : entries) {
-    done += 1.0;
-    if (entry.empty() || !EntryIsContained(entry, *this)) continue;
-    if (platform::FileType(entry) == platform::FileKind::File) {
-      ShowProgress(static_cast<float>(done / static_cast<double>(entries.size())), 1, 0, 1.0f);
-      const platform::PixmapRef pixmap = LoadPicturePixmap(entry, static_cast<float>(TextureQuality));
+  size_t entryCount = 0;
+  const std::vector<SetEntry> pictureEntries = ReadSetEntries(picturePath, *this, FileEntries::Pictures, &entryCount);
+  LogPoolsNamedAgain(pictureEntries, "Pool", name);
+  // Esc, the window's close or a terminate request stops the load between two pictures or pools;
+  // the front end then ends (EndRequestedDuringLoad).
+  bool stopped = false;
+  for (const SetEntry& entry : pictureEntries) {
+    if (entry.kind == SetEntry::Kind::Refused) {
+      LogRefusedEntry(entry, *this);
+      continue;
+    }
+    if (LoadInterrupted()) {
+      stopped = true;
+      break;
+    }
+    if (entry.kind == SetEntry::Kind::File) {
+      ShowProgress(static_cast<float>(static_cast<double>(entry.position) / static_cast<double>(entryCount)), 1, 0,
+                   1.0f);
+      const platform::PixmapRef pixmap = LoadPicturePixmap(entry.name, static_cast<float>(TextureQuality));
       if (pixmap) {
         auto element = std::make_shared<TElement>();
-        element->init(pixmap, entry, 0);
+        element->init(pixmap, entry.name, 0);
         if (element->sprite) sprites.push_back(element);
       }
-      if (platform::KeyHit(platform::kKeyEscape)) break;
     } else {
-      const auto pool = GetPool(entry, -1, 0, 1);
+      const auto pool = GetPool(entry.name, -1, 0, 1);
       if (!pool) continue;
       if (pool->elements) AppendAll(*pool->elements, sprites);
       // The root set's pools are never found, evicted or counted again.
       if (IsRoot()) RemoveFromList(PoolList, pool.get());
     }
   }
-  for (const std::string& entry : SplitEntries(backgroundPath)) {
-    if (entry.empty() || !EntryIsContained(entry, *this)) continue;
-    const auto pool = GetPool(entry, 4, 1, 1);
+  const std::vector<SetEntry> backgroundEntries = ReadSetEntries(backgroundPath, *this, FileEntries::Pools);
+  LogPoolsNamedAgain(backgroundEntries, "Background pool", name);
+  for (const SetEntry& entry : backgroundEntries) {
+    if (stopped) break;
+    if (entry.kind == SetEntry::Kind::Refused) {
+      LogRefusedEntry(entry, *this);
+      continue;
+    }
+    if (LoadInterrupted()) break;
+    const auto pool = GetPool(entry.name, 4, 1, 1);
     if (!pool) continue;
     if (pool->elements) AppendAll(*pool->elements, backgrounds);
     if (lockFlag) RemoveFromList(PoolList, pool.get());
@@ -216,10 +310,10 @@ int TImageSet::LoadPools(int lockFlag) {
 
 int TImageSet::SetPoolLocks(int value) {
   for (const int background : {0, 1}) {
-    for (const std::string& entry : SplitEntries(background ? backgroundPath : picturePath)) {
-      if (entry.empty() || !IsContainedName(entry)) continue;
-      if (platform::FileType(entry) == platform::FileKind::File) continue;
-      const auto pool = GetPool(entry, -1, background, 0);
+    const std::string& list = background ? backgroundPath : picturePath;
+    for (const SetEntry& entry : ReadSetEntries(list, *this, FileEntries::Skipped)) {
+      if (entry.kind != SetEntry::Kind::Pool) continue;
+      const auto pool = GetPool(entry.name, -1, background, 0);
       if (pool) pool->locked = value;
     }
   }

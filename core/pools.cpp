@@ -44,14 +44,57 @@ bool ClosesLoop(const TElement* parent, const TElement* child, size_t bound) {
   return false;
 }
 
+// A name that starts at the top of a file system ("/x", "\x") never names the folder of the same
+// name below "Pictures/"; PoolNameStaysInside refuses it anyway.
+bool IsRooted(std::string_view name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
+
+// The next folder step of a pool name from position on: the text up to the next "/" or "\", passing
+// over the empty and "." steps that repeated separators, "./" and a trailing separator make. False
+// at the end of the name.
+bool NextStep(std::string_view name, size_t& position, std::string_view& step) {
+  while (position <= name.size()) {
+    size_t end = name.find_first_of("/\\", position);
+    if (end == std::string_view::npos) end = name.size();
+    step = name.substr(position, end - position);
+    position = end + 1;
+    if (!step.empty() && step != ".") return true;
+  }
+  return false;
+}
+
+// The folder of a pool: "Pictures/" and the name's steps, so that "Abstract\" and "./Abstract" open
+// the folder that "Abstract" does.
+std::string PoolFolder(std::string_view name) {
+  const std::string key = PoolKey(name);
+  return key.empty() ? std::string("Pictures") : "Pictures/" + key;
+}
+
 }  // namespace
 
 bool SamePoolName(std::string_view a, std::string_view b) {
-  const auto folder = [](std::string_view name) {
-    const size_t end = name.find_last_not_of("/\\");
-    return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
-  };
-  return folder(a) == folder(b);
+  if (IsRooted(a) != IsRooted(b)) return false;
+  size_t atA = 0, atB = 0;
+  std::string_view stepA, stepB;
+  while (true) {
+    const bool moreA = NextStep(a, atA, stepA);
+    const bool moreB = NextStep(b, atB, stepB);
+    if (moreA != moreB) return false;
+    if (!moreA) return true;
+    if (stepA != stepB) return false;
+  }
+}
+
+std::string PoolKey(std::string_view name) {
+  std::string key = IsRooted(name) ? "/" : "";
+  size_t at = 0;
+  std::string_view step;
+  bool first = true;
+  while (NextStep(name, at, step)) {
+    if (!first) key += '/';
+    key.append(step);
+    first = false;
+  }
+  return key;
 }
 
 bool PoolNameStaysInside(const std::string& name) {
@@ -110,7 +153,7 @@ int TElementPool::init(const std::string& poolName, int textureQuality, int pool
     return 0;
   }
 
-  const std::string folder = "Pictures/" + poolName;
+  const std::string folder = PoolFolder(poolName);
   const int64_t entries = static_cast<int64_t>(platform::ListFolder(folder).size());
   const int64_t side = MaxTextureSide(textureQuality);
   EvictPools(static_cast<int>(std::min<int64_t>(entries, INT32_MAX)), entries * side * side * 4);

@@ -36,9 +36,13 @@ extern std::list<std::shared_ptr<TElementPool>> FreedPoolList;
 // 1 once any pool was created or evicted; never cleared.
 extern int PoolsChanged;
 
-// Whether two pool names name the same folder: equal once trailing "/" and "\" are taken off, so
-// "Nature//" and "Nature" share one pool. Otherwise exact and case-sensitive.
+// Whether two pool names name the same folder: "/" and "\" both separate folders, and repeated
+// separators, "." steps and a trailing separator are left out, so "Nature", "Nature/", "./Nature",
+// "Nature/." and "Nature\" share one pool. Otherwise exact and case-sensitive.
 bool SamePoolName(std::string_view a, std::string_view b);
+// The folder a pool name names below "Pictures/", written the one way that SamePoolName compares:
+// its steps joined by "/" ("./Nature\Sea/" gives "Nature/Sea"; "." gives ""). Equal keys, same pool.
+std::string PoolKey(std::string_view name);
 // The first pool of PoolList with this name (SamePoolName) and background flag; with none and create
 // non-zero, a new pool, loaded and appended to PoolList; else null.
 std::shared_ptr<TElementPool> GetPool(const std::string& name, int textureQuality, int background,

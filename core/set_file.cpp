@@ -71,6 +71,7 @@ SetFileValues ParseSetFileLines(std::span<const std::string> lines) {
   const int64_t durationMs = int64_t{platform::TextToInt(LineAt(lines, 3))} * 1000;
   values.viewDuration = static_cast<int>(std::clamp<int64_t>(durationMs, INT_MIN, INT_MAX));
   values.viewSecondsUnreadable = !platform::TextHoldsInt(LineAt(lines, 3));
+  values.viewSecondsNegative = durationMs < 0;
   values.nextSet = SeparateEntries(LineAt(lines, 4));
   values.randomize = platform::TextToInt(LineAt(lines, 5));
   return values;

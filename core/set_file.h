@@ -23,6 +23,8 @@ struct SetFileValues {
   int viewDuration = 0;  // line 4, seconds read, kept in ms (clamped to the int range)
   // Line 4 holds no number ("abc", "nan", an empty line): it reads as 0, which means no timer.
   bool viewSecondsUnreadable = false;
+  // Line 4 holds a negative number: kept as it is, so every shape moves on at the next frame.
+  bool viewSecondsNegative = false;
   std::string nextSet;   // line 5, entries separated by NUL
   int randomize = 0;     // line 6
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -58,10 +57,16 @@ void RemoveAll(const std::list<std::shared_ptr<T>>& from, std::list<std::shared_
   }
 }
 
+// The moves of ShuffleList over numbers, equal objects sharing one (0 .. distinct - 1): each number
+// of the first order, in turn, is taken out at its first place and put back right after the first
+// place of the number drawn among the others. Returns the numbers in their new order.
+std::vector<int> ShuffleNumbers(const std::vector<int>& numbers, int distinct);
+
 // Moves each object once, in the list's first order, to just behind an object drawn uniformly from
-// the others; a list of two keeps its order, and no object's own move puts it at the head.
-// Equal objects share one number, so the moves keep the first-equal-entry rules while they search
-// a contiguous array of ints: a folder of 20,000 paths shuffles in well under a second.
+// the others; a list of two keeps its order, and no object's own move puts it at the head. Equal
+// objects are told apart by place alone: a move takes the first equal entry and lands behind the
+// first entry equal to the drawn one. Takes O(n log n) for n objects (a log factor more where
+// objects repeat), so a folder of 200,000 pictures shuffles in under a second.
 template <typename T>
 void ShuffleList(std::list<T>& list) {
   if (list.size() <= 1) return;
@@ -74,13 +79,6 @@ void ShuffleList(std::list<T>& list) {
     if (fresh) values.push_back(object);
     numbers.push_back(entry->second);
   }
-  const std::vector<int> order = numbers;
-  for (const int number : order) {
-    numbers.erase(std::find(numbers.begin(), numbers.end(), number));
-    const int drawn = platform::Rand(1, static_cast<int>(numbers.size()));
-    const int behind = numbers[drawn - 1];
-    numbers.insert(std::find(numbers.begin(), numbers.end(), behind) + 1, number);
-  }
   auto place = list.begin();
-  for (const int number : numbers) *place++ = values[number];
+  for (const int number : ShuffleNumbers(numbers, static_cast<int>(values.size()))) *place++ = values[number];
 }

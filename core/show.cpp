@@ -8,6 +8,7 @@
 #include "core/fades.h"
 #include "core/frame_timer.h"
 #include "core/image_set.h"
+#include "core/load_interruption.h"
 #include "core/log.h"
 #include "core/menus.h"
 #include "core/osd_items.h"
@@ -22,6 +23,8 @@
 
 int StartGraphics(int width, int height, int depth, int mode, int hertz, const std::string& sparkFile) {
   WriteLogLine("- Starting 3D");
+  // A show that a request ended during its load does not end the next one.
+  ForgetLoadInterruption();
   Graphics3D(width, height, depth, mode, hertz);
   CreateCameraRig();
   CreateSparkTemplate(sparkFile);

@@ -1,10 +1,11 @@
 // Fuzz target: a display set file's lines read into set values, with the checks on names that the
-// set's entries get before they are used as paths.
+// set's entries get before they are used as paths, and the comparison of pool names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/pools.h"
 #include "core/set_file.h"
 #include "platform/text_numbers.h"
 
@@ -35,6 +36,11 @@ void CheckEntries(const std::string& stored) {
     if (entries[i].find(',') != std::string::npos) __builtin_trap();
     joined += (i == 0 ? "" : std::string(1, '\0')) + entries[i];
     IsContainedName(entries[i]);
+    // A pool name and its key name the same pool, the key is its own key, and two names are the
+    // same pool exactly when their keys are equal.
+    const std::string key = PoolKey(entries[i]);
+    if (!SamePoolName(entries[i], key) || PoolKey(key) != key) __builtin_trap();
+    if (i > 0 && SamePoolName(entries[i - 1], entries[i]) != (PoolKey(entries[i - 1]) == key)) __builtin_trap();
   }
   if (joined != stored) __builtin_trap();
 }
@@ -54,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shape == 0 && platform::TextHoldsInt(refused)) __builtin_trap();
     if (refused.find_first_not_of(" \t") == std::string::npos) __builtin_trap();
   }
+  // Negative seconds are kept (and logged by the reader); a line without a number is not negative.
+  if (values.viewSecondsNegative != (values.viewDuration < 0)) __builtin_trap();
+  if (values.viewSecondsNegative && values.viewSecondsUnreadable) __builtin_trap();
   CheckEntries(values.picturePath);
   CheckEntries(values.backgroundPath);
   CheckEntries(values.nextSet);

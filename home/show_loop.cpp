@@ -8,6 +8,7 @@
 #include "core/camera_rig.h"
 #include "core/frame_timer.h"
 #include "core/image_set.h"
+#include "core/load_interruption.h"
 #include "core/log.h"
 #include "core/menus.h"
 #include "core/osd_items.h"
@@ -107,7 +108,7 @@ int HandleHomeKeys() {
       (platform::KeyDown(platform::kKeyLeftAlt) || platform::KeyDown(platform::kKeyRightAlt)))
     result = 0;
   // A set load flushes the keys and may take the Esc that closing the window sent with it.
-  if (platform::Input().CloseRequested() || platform::TerminateRequested()) result = 0;
+  if (platform::Input().CloseRequested() || platform::TerminateRequested() || EndRequestedDuringLoad()) result = 0;
   platform::FlushKeys();
   return result;
 }

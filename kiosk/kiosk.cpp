@@ -10,6 +10,7 @@
 #include "core/display.h"
 #include "core/frame_timer.h"
 #include "core/image_set.h"
+#include "core/load_interruption.h"
 #include "core/log.h"
 #include "core/menus.h"
 #include "core/osd_items.h"
@@ -41,10 +42,11 @@ void FadeButton(TOSDITem* button, float change) {
 }
 
 // Esc ends the show; so does the window manager's close, even when something else took its Esc hit,
-// and SIGTERM, SIGINT or SIGHUP.
+// SIGTERM, SIGINT or SIGHUP, and any request to end that stopped a set load (the load took the key hit
+// with it).
 bool EndRequested() {
   return platform::KeyHit(platform::kKeyEscape) > 0 || platform::Input().CloseRequested() ||
-         platform::TerminateRequested();
+         platform::TerminateRequested() || EndRequestedDuringLoad();
 }
 
 // Whether any follow-up name of the set names a set that was read. Without one, switching sets would

@@ -21,6 +21,14 @@ bool PictureSidesAllowed(int64_t width, int64_t height, int64_t max_pixels) {
   return width * height <= max_pixels;
 }
 
+std::string PictureSidesRefusal(int64_t width, int64_t height, int64_t max_pixels) {
+  if (PictureSidesAllowed(width, height, max_pixels)) return "";
+  const std::string sides = std::to_string(width) + " x " + std::to_string(height);
+  if (width <= 0 || height <= 0) return "it claims " + sides + " pixels, so it has no pixels";
+  return "it claims " + sides + " pixels, more than a picture may have (" + std::to_string(max_pixels / 1000000) +
+         " megapixels, " + std::to_string(kMaxPictureSide) + " a side)";
+}
+
 bool ReadPngSides(const uint8_t* bytes, size_t size, HeaderSides& sides) {
   // signature (8), then the first chunk, which must be IHDR: length (4), type (4), width, height
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

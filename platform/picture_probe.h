@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -15,6 +16,9 @@ inline constexpr int64_t kMaxPicturePixels = 100'000'000;
 // True when both sides are positive, neither exceeds kMaxPictureSide and their product does not
 // exceed max_pixels.
 bool PictureSidesAllowed(int64_t width, int64_t height, int64_t max_pixels = kMaxPicturePixels);
+// Why a header of these sides is refused, in words that a log line can carry: a side of 0 or less
+// gives no pixels, a larger side or product is more than a picture may have. "" when allowed.
+std::string PictureSidesRefusal(int64_t width, int64_t height, int64_t max_pixels = kMaxPicturePixels);
 
 struct HeaderSides {
   int64_t width = 0;

@@ -247,9 +247,7 @@ bool PlanDecode(FREE_IMAGE_FORMAT format, const uint8_t* bytes, size_t size, con
   }
   if (!read) return Refuse("its header does not hold together (damaged or cut short)");
   if (!PictureSidesAllowed(plan.stored.width, plan.stored.height, options.max_pixels)) {
-    return Refuse("it claims " + std::to_string(plan.stored.width) + " x " + std::to_string(plan.stored.height) +
-                  " pixels, more than a picture may have (" + std::to_string(options.max_pixels / 1000000) +
-                  " megapixels, " + std::to_string(kMaxPictureSide) + " a side)");
+    return Refuse(PictureSidesRefusal(plan.stored.width, plan.stored.height, options.max_pixels));
   }
   if (format == FIF_JPEG) {
     bool turned = OrientationSwapsSides(plan.orientation);

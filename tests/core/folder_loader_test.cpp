@@ -1,5 +1,5 @@
 // Tests of the folder loader: the picture filter, nested and looping folders, the loading screen's
-// frames, Esc in a sub-folder, broken pictures, files left out for their size, and decoding ahead
+// frames, Esc or a close stopping the load, broken pictures, files left out for their size, and decoding ahead
 // giving the same pictures.
 #include "core/folder_loader.h"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core_globals.h"
+#include "core/load_interruption.h"
 #include "core/picture_loading.h"
 #include "engine/engine.h"
 #include "platform/input.h"
@@ -79,6 +80,9 @@ class FolderLoader : public ::testing::Test {
     EXPECT_EQ(ElementCount, 0);
     SetLoadingScreen(nullptr);
     SetDecodeAheadWorkers(-1);
+    // A request to end that a test made must not stop the next test's loads.
+    ForgetLoadInterruption();
+    platform::Input().Reset();
   }
 
   std::shared_ptr<TElementList> Load(const std::string& folder, int workers, int quality = 3) {
@@ -100,6 +104,12 @@ class FolderLoader : public ::testing::Test {
     return entries;
   }
 
+  static void CloseWindow() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    platform::Input().HandleEvent(event);
+  }
   static void PressEscape() {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
@@ -172,24 +182,47 @@ TEST_F(FolderLoader, ProgressStaysWithinOneAfterASubFolder) {
   EXPECT_EQ(frames_[1].fraction, 1.0f);
 }
 
-TEST_F(FolderLoader, EscapeStopsOnlyTheFolderBeingLoaded) {
+TEST_F(FolderLoader, EscapeOrACloseStopsTheWholeLoadAndIsKept) {
   fs::create_directories(folder_.Path("m"));
   for (const char* name : {"a.png", "m/1.png", "m/2.png", "m/3.png", "z.png"}) {
     WriteNoisePicture(folder_.Path(name), 32, 32);
   }
-  for (int workers : {0, 1, 4}) {
-    SCOPED_TRACE(workers);
-    onFrame_ = [](const LoadingScreenFrame& frame) {
-      if (frame.entry == "1.png") PressEscape();
-    };
-    const auto list = Load(folder_.Path(), workers);
-    EXPECT_EQ(Names(*list), (std::vector<std::string>{"a.png", "1.png", "z.png"}));
-    EXPECT_EQ(FrameEntries(), (std::vector<std::string>{"a.png", "1.png", "z.png"}));
+  const struct {
+    const char* what;
+    void (*request)();
+    const char* logged;
+  } requests[] = {{"Esc", PressEscape, "Loading stopped: Esc was pressed"},
+                  {"the window's close", CloseWindow, "Loading stopped: the program was asked to end"}};
+  for (const auto& request : requests) {
+    for (int workers : {0, 1, 4}) {
+      SCOPED_TRACE(std::string(request.what) + ", workers " + std::to_string(workers));
+      ForgetLoadInterruption();
+      platform::Input().Reset();
+      onFrame_ = [&request](const LoadingScreenFrame& frame) {
+        if (frame.entry == "1.png") request.request();
+      };
+      testing::internal::CaptureStdout();
+      const auto list = Load(folder_.Path(), workers);
+      const std::vector<std::string> log = testsupport::LoggedMessages(testing::internal::GetCapturedStdout());
+      // The picture being loaded when the request came is the last; the folder above stops too, as
+      // the program is about to end.
+      EXPECT_EQ(Names(*list), (std::vector<std::string>{"a.png", "1.png"}));
+      EXPECT_EQ(FrameEntries(), (std::vector<std::string>{"a.png", "1.png"}));
+      EXPECT_EQ(log, std::vector<std::string>{request.logged});
+      EXPECT_TRUE(EndRequestedDuringLoad());
+      // Kept for the front end, whose key hit the load took: another load stops at once, silently.
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(Load(folder_.Path(), workers)->empty());
+      EXPECT_TRUE(testsupport::LoggedMessages(testing::internal::GetCapturedStdout()).empty());
+    }
   }
   onFrame_ = nullptr;
-  // A hit left over from before the load is forgotten when a folder starts.
+  ForgetLoadInterruption();
+  platform::Input().Reset();
+  // A hit left over from before the load is forgotten when the load starts.
   PressEscape();
   EXPECT_EQ(Load(folder_.Path(), 2)->size(), 5u);
+  EXPECT_FALSE(EndRequestedDuringLoad());
 }
 
 TEST_F(FolderLoader, PictureFilesLeftOutForTheirSizeAreCountedInOneLine) {

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "core/camera_rig.h"
 #include "core/core_globals.h"
 #include "core/core_module.h"
 #include "core/fades.h"
+#include "core/folder_loader.h"
+#include "core/load_interruption.h"
 #include "core/pools.h"
 #include "core/progress_bar.h"
 #include "core/set_list.h"
@@ -24,6 +27,7 @@
 #include "core/sparks.h"
 #include "engine/engine.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/log_lines.h"
@@ -205,7 +209,7 @@ TEST_F(SetFileRead, InitStoresTheFileAndSkipsShapesOutsideTheTable) {
   EXPECT_EQ(SetList.size(), 1u);
 }
 
-TEST_F(SetFileRead, ViewSecondsThatAreNoNumberReadAsNoTimerAndAreLoggedOnce) {
+TEST_F(SetFileRead, ViewSecondsThatAreNoNumberOrNegativeAreLoggedOnce) {
   const struct {
     std::string line;
     std::vector<std::string> logged;
@@ -218,6 +222,9 @@ TEST_F(SetFileRead, ViewSecondsThatAreNoNumberReadAsNoTimerAndAreLoggedOnce) {
             "moves its shapes on"}},
       {"0", {}},
       {"12s", {}},
+      {"-5", {"View seconds of set Slow are negative (line 4 of Sets/Slow.set: \"-5\"): read as -5000 ms, so each "
+              "shape moves on at the next frame"}},
+      {"-0", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -230,7 +237,7 @@ TEST_F(SetFileRead, ViewSecondsThatAreNoNumberReadAsNoTimerAndAreLoggedOnce) {
       if (message.find("line 4") != std::string::npos) lines.push_back(message);
     }
     EXPECT_EQ(lines, c.logged);
-    EXPECT_EQ(set->viewDuration, c.line == "12s" ? 12000 : 0);
+    EXPECT_EQ(set->viewDuration, c.line == "12s" ? 12000 : c.line == "-5" ? -5000 : 0);
     SetList.clear();
   }
   // The root set's seconds are never used: nothing to say about them.
@@ -622,6 +629,114 @@ TEST_F(Expiry, WithNoFollowUpAnywhereTheCurrentSetStaysAndSaysSoOnce) {
     EXPECT_EQ(CurrentSet, only) << c.title;
     EXPECT_EQ(messages, std::vector<std::string>{"Set Only has no followup sets, using the toolset to start over"})
         << c.title;
+    SetList.clear();
+  }
+}
+
+// Loading a set's pictures and pools: each pool once however often the set names it, and a request
+// to end stopping the load between two pictures.
+class SetLoading : public ShowFixture {
+ protected:
+  void TearDown() override {
+    SetLoadingScreen(nullptr);
+    ShowFixture::TearDown();
+  }
+
+  // A pool folder "Pictures/<name>" of count pictures.
+  void WritePool(const std::string& name, int count) {
+    fs::create_directories(fs::path(folder_.Path()) / "Pictures" / name);
+    for (int i = 0; i < count; ++i) {
+      folder_.Write("Pictures/" + name + "/" + std::to_string(i) + ".png", PngBytes(64, 64, static_cast<uint8_t>(9 * i)));
+    }
+  }
+
+  static void Send(const SDL_Event& event) { platform::Input().HandleEvent(event); }
+  static void PressEscape() {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    Send(event);
+    event.type = SDL_KEYUP;
+    Send(event);
+  }
+  static void CloseWindow() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    Send(event);
+  }
+};
+
+TEST_F(SetLoading, APoolNamedAgainAndAgainIsLoadedOnceAndTheLineSaysSoOncePerLoad) {
+  WritePool("Nature", 3);
+  WritePool("Sky", 2);
+  const std::vector<std::string> files = WritePictures("f", 1);
+  // 1.6 MB of "Nature, ": every naming used to add the pool's cards again.
+  std::string line;
+  for (int i = 0; i < 200000; ++i) line += "Nature, ";
+  line += "./Nature, " + files[0] + ", Nature/, " + files[0];
+  folder_.Write("Sets/Big.set", line + "\nSky, Sky/, ./Sky\n1\n600\n\n1\n");
+  const std::shared_ptr<TImageSet> set = TImageSet::New();
+  set->Init("Sets/Big.set", 0);
+  const int elementsBefore = ElementCount;
+  ::testing::internal::CaptureStdout();
+  set->LoadSet();
+  std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+  // Pictures named twice stay twice: the owner may want one shown more often.
+  EXPECT_EQ(set->sprites.size() + set->pictures.size(), 5u);
+  EXPECT_EQ(set->backgrounds.size() + set->bgpictures.size(), 2u);
+  EXPECT_EQ(ElementCount - elementsBefore, 3 + 2 + 2);
+  EXPECT_EQ(CountOf(messages, "Pool Nature is named 200001 more times in set Big: used once"), 1);
+  EXPECT_EQ(CountOf(messages, "Background pool Sky is named 2 more times in set Big: used once"), 1);
+  EXPECT_EQ(CountOf(messages, "Loading pool: Nature     bg: 0"), 1);
+  EXPECT_EQ(CountOf(messages, "Loading pool: Sky     bg: 1"), 1);
+
+  // Shown again after an eviction, the set loads afresh and says it again, once.
+  set->UnloadPools();
+  ::testing::internal::CaptureStdout();
+  set->LoadSet();
+  messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(CountOf(messages, "Pool Nature is named 200001 more times in set Big: used once"), 1);
+  EXPECT_EQ(set->sprites.size() + set->pictures.size(), 5u);
+  EXPECT_EQ(CountOf(messages, "Loading pool: Nature     bg: 0"), 0) << "the pool is still loaded";
+}
+
+TEST_F(SetLoading, ARequestToEndStopsTheLoadAfterThePictureBeingLoadedAndIsKept) {
+  const struct {
+    const char* what;
+    void (*request)();
+    const char* logged;
+  } requests[] = {{"Esc", PressEscape, "Loading stopped: Esc was pressed"},
+                  {"the window's close", CloseWindow, "Loading stopped: the program was asked to end"}};
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.what);
+    WritePool("Many", 4);
+    WritePool("Back", 2);
+    const std::vector<std::string> files = WritePictures("f", 2);
+    const std::shared_ptr<TImageSet> set = PictureSet("Stopped", {"Many", files[0], files[1]}, {1}, 0);
+    set->backgroundPath = "Back";
+    int frames = 0;
+    SetLoadingScreen([&](const LoadingScreenFrame&) {
+      if (++frames == 1) request.request();
+    });
+    ::testing::internal::CaptureStdout();
+    set->LoadSet();
+    const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+    // The pool's first picture was loading when the request came: nothing after it is, no picture
+    // file and no background.
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(set->sprites.size() + set->pictures.size(), 1u);
+    EXPECT_TRUE(set->backgrounds.empty());
+    EXPECT_EQ(CountOf(messages, request.logged), 1);
+    EXPECT_EQ(CountOf(messages, "Loading pool: Back     bg: 1"), 0);
+    EXPECT_EQ(messages.back(), " - Set Load Complete");
+    // The load flushed the keys, but the request is kept for the front end's loop.
+    EXPECT_EQ(platform::KeyHit(platform::kKeyEscape), 0);
+    EXPECT_TRUE(EndRequestedDuringLoad());
+    // Opening 3D for the next show forgets it.
+    StopGraphics();
+    StartGraphics(320, 240, 0, 2, 60, "");
+    EXPECT_FALSE(EndRequestedDuringLoad());
     SetList.clear();
   }
 }

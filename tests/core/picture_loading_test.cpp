@@ -199,6 +199,8 @@ TEST_F(PictureLoading, CorruptEmptyAndOversizedFilesFail) {
   std::vector<uint8_t> truncated = Picture(200, 100, FIF_PNG);
   truncated.resize(truncated.size() / 2);
   std::vector<uint8_t> tiff = Picture(16, 16, FIF_TIFF);
+  std::vector<uint8_t> noWidth = Picture(5, 5, FIF_PNG);
+  std::fill(noWidth.begin() + 16, noWidth.begin() + 20, uint8_t{0});  // the header's width: 0 x 5
   // Each refusal logs the same line, then one that says why.
   struct Case {
     const char* name;
@@ -210,6 +212,7 @@ TEST_F(PictureLoading, CorruptEmptyAndOversizedFilesFail) {
       {"truncated", temp_.Write("half.png", truncated), "it ends before its picture data does (truncated)"},
       {"header of 60000 x 60000", temp_.Write("huge.jpg", huge),
        "it claims 60000 x 60000 pixels, more than a picture may have (100 megapixels, 65535 a side)"},
+      {"header of 0 x 5", temp_.Write("flat.png", noWidth), "it claims 0 x 5 pixels, so it has no pixels"},
       {"not one of the formats shown", temp_.Write("picture.gif", tiff), "not a BMP, PNG, JPEG, GIF or TGA picture"},
       {"missing", temp_.Path("missing.bmp"), "there is no such file"},
       {"a folder", temp_.Path(), "it is a folder, not a file"},

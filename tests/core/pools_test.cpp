@@ -2,6 +2,7 @@
 // names, shutdown, and the pictures' textures weighed by the memory limit, also on real photographs.
 #include "core/pools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/core_globals.h"
 #include "core/image_set.h"
 #include "core/links_file.h"
+#include "core/set_file.h"
 #include "core/settings.h"
 #include "core/picture_loading.h"
 #include "engine/engine.h"
@@ -89,27 +91,83 @@ TEST_F(Pools, AreSharedByNameAndBackgroundFlag) {
   EXPECT_EQ(PoolsChanged, 1);
 }
 
-TEST_F(Pools, TrailingSeparatorsNameTheSameFolderAndSoTheSamePool) {
-  MakePoolFolder("Nature", 2);
-  const auto nature = GetPool("Nature", 0, 0, 1);
-  ASSERT_TRUE(nature);
+TEST(PoolNames, CompareWithoutDotStepsRepeatedOrTrailingSeparatorsAndKeepCase) {
   const struct {
-    const char* name;
+    const char* a;
+    const char* b;
     bool same;
-  } cases[] = {{"Nature//", true}, {"Nature/", true}, {"Nature\\", true}, {"Nature", true},
-               {"nature", false}, {"Nature/.", false}, {"/Nature", false}};
+    const char* key;  // of a
+  } cases[] = {
+      {"Nature", "Nature", true, "Nature"},
+      {"Nature/", "Nature", true, "Nature"},
+      {"Nature//", "Nature", true, "Nature"},
+      {"Nature\\", "Nature", true, "Nature"},
+      {"./Nature", "Nature", true, "Nature"},
+      {"Nature/.", "Nature", true, "Nature"},
+      {".\\Nature\\.\\", "Nature/", true, "Nature"},
+      {"Nature//Sea", "Nature\\Sea", true, "Nature/Sea"},
+      {"Nature/./Sea/", "./Nature/Sea", true, "Nature/Sea"},
+      {"nature", "Nature", false, "nature"},
+      {"Nature/Sea", "Nature", false, "Nature/Sea"},
+      {"Natur", "Nature", false, "Natur"},
+      {"Nature Sea", "Nature/Sea", false, "Nature Sea"},
+      {"Nature ", "Nature", false, "Nature "},
+      {"/Nature", "Nature", false, "/Nature"},
+      {"\\Nature", "/Nature", true, "/Nature"},
+      {"Nature/..", "Nature", false, "Nature/.."},
+      {"..", ".", false, ".."},
+      {".", "./", true, ""},
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(SamePoolName(c.name, "Nature"), c.same) << c.name;
-    EXPECT_EQ(SamePoolName("Nature", c.name), c.same) << c.name;
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    EXPECT_EQ(SamePoolName(c.a, c.b), c.same);
+    EXPECT_EQ(SamePoolName(c.b, c.a), c.same);
+    EXPECT_EQ(PoolKey(c.a) == PoolKey(c.b), c.same);
+    EXPECT_EQ(PoolKey(c.a), c.key);
   }
-  EXPECT_EQ(GetPool("Nature//", 0, 0, 1), nature);
-  EXPECT_EQ(GetPool("Nature/", 0, 0, 0), nature);
-  EXPECT_EQ(PoolList.size(), 1u);
-  EXPECT_EQ(ElementCount, 2);
-  // A set that names it so counts as one of its users, which keeps it from being evicted first.
-  const std::shared_ptr<TImageSet> set = TImageSet::New();
-  set->picturePath = "Nature//";
-  EXPECT_EQ(set->UsingPool(*nature), 1);
+}
+
+TEST_F(Pools, EquivalentNamesShareOnePoolLoadedOnceFromTheFolderTheyName) {
+  MakePoolFolder("Nature", 2);
+  MakePoolFolder("Abstract", 3);
+  testing::internal::CaptureStdout();
+  const auto nature = GetPool("Nature/", 0, 0, 1);
+  ASSERT_TRUE(nature);
+  for (const char* name : {"Nature", "Nature//", "./Nature", "Nature/.", "Nature\\"}) {
+    EXPECT_EQ(GetPool(name, 0, 0, 1), nature) << name;
+  }
+  // A back-slash separates folders too: the folder is found, not taken for a missing one.
+  const auto abstract = GetPool("Abstract\\", 0, 0, 1);
+  const std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(abstract && abstract->elements);
+  EXPECT_EQ(abstract->elements->size(), 3u);
+  EXPECT_EQ(GetPool("./Abstract", 0, 0, 0), abstract);
+  EXPECT_EQ(Names(PoolList), (std::vector<std::string>{"Nature/", "Abstract\\"})) << "named as first asked for";
+  EXPECT_EQ(nature->elements->size(), 2u);
+  EXPECT_EQ(ElementCount, 5);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // one "Loading pool" line each
+  EXPECT_EQ(GetPool("nature", 0, 0, 0), nullptr) << "names compare case-sensitively";
+
+  // Sets that name the pool any of these ways share it, count as its users, and lock it.
+  std::vector<std::shared_ptr<TImageSet>> sets;
+  for (const char* line : {"Nature/", "./Nature", "Nature/.", "Other, Nature\\"}) {
+    const std::shared_ptr<TImageSet> set = TImageSet::New();
+    set->picturePath = SeparateEntries(line);
+    EXPECT_EQ(set->UsingPool(*nature), 1) << line;
+    EXPECT_EQ(set->IncludesPool("Nature", 1), 0) << "not as backgrounds";
+    sets.push_back(set);
+  }
+  nature->locked = 0;
+  sets[1]->SetPoolLocks(1);
+  EXPECT_EQ(nature->locked, 1);
+  EXPECT_EQ(PoolList.size(), 2u) << "locking looks pools up without making new ones";
+  for (const auto& set : sets) {
+    set->LoadPools(0);
+    ASSERT_GE(set->sprites.size(), 2u);
+    EXPECT_EQ(set->sprites.front(), nature->elements->front());
+  }
+  EXPECT_EQ(ElementCount, 5) << "loaded once for all the sets";
+  for (const auto& set : sets) set->UnloadPools();
 }
 
 TEST_F(Pools, AMissingFolderGivesAnEmptyPool) {
@@ -218,6 +276,8 @@ TEST_F(Pools, NamesThatLeaveThePicturesFolderAreRefused) {
   for (const std::string& name : {std::string("../outside"), std::string("inside/../../outside"), absolute,
                                   std::string("..\\outside"), std::string("C:/outside"), std::string("..")}) {
     SCOPED_TRACE(name);
+    // "../outside" and "..\\outside" name the same pool: each name is looked at afresh.
+    FreeAllPools();
     testing::internal::CaptureStdout();
     const auto pool = GetPool(name, 0, 0, 1);
     const std::string log = testing::internal::GetCapturedStdout();

@@ -6,9 +6,11 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,16 +88,81 @@ TEST(ShuffleList, KeepsEveryObjectOfALongList) {
 
 // The moves written out over the list itself, searched entry by entry: the order ShuffleList must
 // give for the same draws, equal objects included.
-std::list<std::string> ShuffledByListMoves(std::list<std::string> list) {
+template <typename T>
+std::list<T> ShuffledByListMoves(std::list<T> list) {
   if (list.size() <= 1) return list;
-  const std::vector<std::string> order(list.begin(), list.end());
-  for (const std::string& object : order) {
+  const std::vector<T> order(list.begin(), list.end());
+  for (const T& object : order) {
     list.erase(std::find(list.begin(), list.end(), object));
     const int drawn = platform::Rand(1, static_cast<int>(list.size()));
-    const std::string behind = *std::next(list.begin(), drawn - 1);
+    const T behind = *std::next(list.begin(), drawn - 1);
     list.insert(std::next(std::find(list.begin(), list.end(), behind)), object);
   }
   return list;
+}
+
+// The moves as ShuffleList made them before it kept its places in a tree: numbers in an array,
+// searched and shifted entry by entry.
+template <typename T>
+std::list<T> ShuffledByArrayMoves(std::list<T> list) {
+  if (list.size() <= 1) return list;
+  std::vector<T> values;
+  std::vector<int> numbers;
+  std::unordered_map<T, int> numberOf;
+  for (const T& object : list) {
+    const auto [entry, fresh] = numberOf.try_emplace(object, static_cast<int>(values.size()));
+    if (fresh) values.push_back(object);
+    numbers.push_back(entry->second);
+  }
+  const std::vector<int> order = numbers;
+  for (const int number : order) {
+    numbers.erase(std::find(numbers.begin(), numbers.end(), number));
+    const int drawn = platform::Rand(1, static_cast<int>(numbers.size()));
+    const int behind = numbers[drawn - 1];
+    numbers.insert(std::find(numbers.begin(), numbers.end(), behind) + 1, number);
+  }
+  auto place = list.begin();
+  for (const int number : numbers) *place++ = values[number];
+  return list;
+}
+
+TEST(ShuffleList, RandomListsWithRepeatsGiveTheMovesOrderForTheSameDraws) {
+  // Lists of 0 to 300 objects over alphabets of 1 to 40 letters: from all equal to nearly all
+  // different. The draws after the shuffle show that it took exactly as many as the moves.
+  std::mt19937 sizes(2024);
+  for (int round = 0; round < 400; ++round) {
+    const int length = round < 10 ? round : static_cast<int>(sizes() % 301);
+    const int alphabet = 1 + static_cast<int>(sizes() % 40);
+    std::list<std::string> list;
+    for (int i = 0; i < length; ++i) list.push_back(std::to_string(sizes() % static_cast<unsigned>(alphabet)));
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(length) + " objects of " +
+                 std::to_string(alphabet));
+    platform::SeedRnd(round);
+    const std::list<std::string> expected = ShuffledByListMoves(list);
+    const int nextDraw = platform::Rand(0, 1 << 30);
+    platform::SeedRnd(round);
+    ASSERT_EQ(ShuffledByArrayMoves(list), expected);
+    platform::SeedRnd(round);
+    ShuffleList(list);
+    ASSERT_EQ(list, expected);
+    EXPECT_EQ(platform::Rand(0, 1 << 30), nextDraw);
+  }
+}
+
+TEST(ShuffleList, CardsHeldTwiceMoveAsTheListMovesThem) {
+  // The same card listed again (a set naming a picture twice) is one object in two places.
+  std::vector<std::shared_ptr<int>> cards;
+  for (int i = 0; i < 30; ++i) cards.push_back(std::make_shared<int>(i));
+  std::mt19937 picks(5);
+  for (int seed = 0; seed < 40; ++seed) {
+    std::list<std::shared_ptr<int>> list;
+    for (int i = 0; i < 120; ++i) list.push_back(cards[picks() % cards.size()]);
+    platform::SeedRnd(seed);
+    const std::list<std::shared_ptr<int>> expected = ShuffledByListMoves(list);
+    platform::SeedRnd(seed);
+    ShuffleList(list);
+    EXPECT_EQ(list, expected) << "seed " << seed;
+  }
 }
 
 TEST(ShuffleList, GivesTheOrderOfTheMovesMadeOnTheListItself) {

@@ -312,6 +312,20 @@ TEST_F(ShowLoop, ClosingTheWindowLeavesTheShowEvenWhenTheEscItSentWasFlushed) {
   EXPECT_EQ(HandleHomeKeys(), 0);
 }
 
+TEST_F(ShowLoop, EscDuringASetLoadStopsTheLoadAndLeavesTheShow) {
+  StartShow();
+  const std::shared_ptr<TImageSet> next = SetList.back();
+  ASSERT_EQ(next->imagesLoaded, 0);
+  Press({}, SDL_SCANCODE_ESCAPE);
+  ::testing::internal::CaptureStdout();
+  next->LoadSet();
+  const std::vector<std::string> log = testsupport::LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Loading stopped: Esc was pressed"), 1);
+  EXPECT_TRUE(next->sprites.empty()) << "no picture loaded after Esc";
+  // The load took the Esc hit and flushed the keys; the show ends all the same.
+  EXPECT_EQ(HandleHomeKeys(), 0);
+}
+
 TEST_F(ShowLoop, WithoutACurrentSetKeysClicksAndPassesTouchNothing) {
   StartShow();
   CurrentSet = nullptr;

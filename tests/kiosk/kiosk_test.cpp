@@ -547,4 +547,61 @@ TEST_F(KioskRun, TouchesReachTheCardsAndTheMenusThatTheButtonsSlideIn) {
   EndWithEscape();
 }
 
+// Set loads that a long set line or a request to end during the load used to keep going without end.
+
+TEST_F(KioskRun, ALineNamingAPoolTwoHundredThousandTimesLoadsItOnce) {
+  WritePool("Nature", 3);
+  std::string line = "Nature";
+  for (int i = 1; i < 200000; ++i) line += ", Nature";
+  Write("Tools.set", "\n\n\n0\nBig\n0\n");
+  Write("Sets/Big.set", line + "\n\n8\n600\n\n1\n");
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run..."));
+  EXPECT_EQ(Count("Pool Nature is named 199999 more times in set Big: used once"), 1);
+  EXPECT_EQ(Count("Loading pool: Nature     bg: 0"), 1);
+  EXPECT_EQ(Count(" - Set Load Complete"), 1);
+  EndWithEscape();
+}
+
+TEST_F(KioskRun, EscOrATerminateRequestDuringALongLoadStopsItAndEndsCleanly) {
+  // Enough pictures that the load is still going when the request comes: each one draws a frame of
+  // the loading screen.
+  WritePool("Long", 1);
+  const std::string first = Path("Pictures/Long/Long1.jpg");
+  for (int i = 2; i <= 1500; ++i) fs::copy_file(first, Path("Pictures/Long/Long" + std::to_string(i) + ".jpg"));
+  Write("Tools.set", "\n\n\n0\nSlow\n0\n");
+  Write("Sets/Slow.set", "Long\n\n8\n600\n\n1\n");
+  const struct {
+    const char* what;
+    bool escape;
+    const char* logged;
+  } cases[] = {{"SIGTERM", false, "Loading stopped: the program was asked to end"},
+               {"Esc", true, "Loading stopped: Esc was pressed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path("Logs"));
+    fs::create_directory(Path("Logs"));
+    window_.clear();
+    Start();
+    ASSERT_TRUE(WaitFor("Loading pool: Long     bg: 0"));
+    if (c.escape) {
+      Keys("Escape");
+    } else {
+      run_.Signal(SIGTERM);
+    }
+    const std::optional<int> code = WaitForExit(10s);
+    ASSERT_TRUE(code.has_value()) << "still running after the request";
+    EXPECT_EQ(*code, 0);
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "- 3D Ended Cleanly");
+    EXPECT_EQ(Count(c.logged), 1);
+    // The run ends straight after the load it stopped, without showing another set.
+    const std::vector<std::string> order = {"Loading set display for: Slow", c.logged, " - Set Load Complete",
+                                            "Starting run...", "killing pools", "- 3D Ended Cleanly"};
+    EXPECT_EQ(testsupport::InLogOrder(log, order), order);
+    EXPECT_EQ(CountStarting("Loading set display for: "), 1);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the header probes (PNG, GIF, BMP) and the picture size limits.
 #include "platform/picture_probe.h"
 
+#include <string>
 #include <vector>
 
 #include <FreeImage.h>
@@ -87,6 +88,29 @@ TEST(PictureProbe, SizeLimits) {
   for (const Case& test : cases)
     EXPECT_EQ(platform::PictureSidesAllowed(test.width, test.height), test.allowed) << test.width << " x " << test.height;
   EXPECT_FALSE(platform::PictureSidesAllowed(2000, 2000, 1'000'000));
+}
+
+TEST(PictureProbe, RefusedSidesSayWhy) {
+  const std::string tooMany = ", more than a picture may have (100 megapixels, 65535 a side)";
+  const struct {
+    int64_t width, height;
+    std::string reason;
+  } cases[] = {
+      {0, 5, "it claims 0 x 5 pixels, so it has no pixels"},
+      {5, 0, "it claims 5 x 0 pixels, so it has no pixels"},
+      {0, 0, "it claims 0 x 0 pixels, so it has no pixels"},
+      {-4, 5, "it claims -4 x 5 pixels, so it has no pixels"},
+      {0, 70000, "it claims 0 x 70000 pixels, so it has no pixels"},
+      {60000, 60000, "it claims 60000 x 60000 pixels" + tooMany},
+      {65536, 1, "it claims 65536 x 1 pixels" + tooMany},
+      {65535, 1, ""},
+      {1, 1, ""},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(platform::PictureSidesRefusal(test.width, test.height), test.reason) << test.width << " x " << test.height;
+  }
+  EXPECT_EQ(platform::PictureSidesRefusal(2000, 2000, 1'000'000),
+            "it claims 2000 x 2000 pixels, more than a picture may have (1 megapixels, 65535 a side)");
 }
 
 }  // namespace
