@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "core/empty_sets.h"
 #include "core/image_set.h"
 #include "core/log.h"
 #include "core/pools.h"
@@ -26,6 +27,7 @@ int InitImageSets() {
   if (initialised) return 0;
   initialised = true;
   RootSet = TImageSet::New();
+  ForgetEmptySets();
   return 0;
 }
 
@@ -73,6 +75,7 @@ int FreeAllSets() {
   RequestedSets.clear();
   if (RootSet) RootSet->Free(1);
   RootSet = TImageSet::New();
+  ForgetEmptySets();
   return 0;
 }
 
