@@ -13,6 +13,7 @@
 
 #include "core/camera_rig.h"
 #include "core/core_globals.h"
+#include "core/empty_sets.h"
 #include "core/fades.h"
 #include "core/frame_timer.h"
 #include "core/load_interruption.h"
@@ -428,9 +429,16 @@ int TImageSet::LoadSet() {
   RotateEntity(CameraPivot, 0.0f, 0.0f, 0.0f);
   RotateEntity(MainCamera, 0.0f, 0.0f, 0.0f);
   PrepPictures();
+  // Without a shape the set is taken down at once, expires and hands over: its follow-ups decide
+  // whether anything moves it on (ExpireSet).
+  const bool takenDownAtOnce = stepShapes.empty();
   AdvanceShape(0);
-  if (sprites.empty() && backgrounds.empty() && viewDuration == 0 && activeShape != TakeDownShape &&
-      CameraWaypoints.empty()) {
+  const bool showsSomething = !sprites.empty() || !backgrounds.empty();
+  NoteSetCameUp(CurrentSet, showsSomething);
+  if (!showsSomething && moveOnWhenEmpty) {
+    // Nothing to look at: the showing is over before it starts.
+    expired = 1;
+  } else if (!showsSomething && viewDuration == 0 && !takenDownAtOnce && CameraWaypoints.empty()) {
     // No timer, no camera path to end and no card to take away: nothing moves this set on.
     WriteLogLine("Nothing moves set " + name + " on: it has nothing to show and no timer (N or Shift+N does)");
   }
@@ -582,6 +590,9 @@ int TImageSet::ExpireSet(int mayMoveOn) {
   // Between two sets the show rests on the root set's backgrounds until they have settled and the
   // last sparks have died.
   if (mayMoveOn && FadesAllFrom(RootSet->backgrounds) && AllFadesShown() && SparkList.empty()) {
+    // Switching among sets that all came up empty would go round for ever, a load every frame.
+    if (HoldsOnEmptySets(*this)) return 0;
+    if (moveOnWhenEmpty && CameUpEmpty(*this)) WriteLogLine("Set " + name + " has nothing to show: moving on");
     SwitchToNextSet();
   }
   return 0;

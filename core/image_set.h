@@ -26,6 +26,10 @@ class TImageSet : public std::enable_shared_from_this<TImageSet> {
   // 1: built in memory from full paths of pictures the user chose, which may lie anywhere; a set read
   // from a file may only name files and folders inside the program's folder.
   int fullPaths = 0;
+  // 1: a showing that comes up with nothing to show is over at once and hands over to the follow-up,
+  // saying so (the Home's generated sets, where it means pictures that failed). 0: such a set runs its
+  // timer, shapes and camera path like any other (a Kiosk set, which may be made that way).
+  int moveOnWhenEmpty = 0;
   int64_t vramsize = 0;  // bytes the shown cards are counted to need
   int imagesLoaded = 0;
   float displayRadius = 0.0f;
@@ -65,6 +69,9 @@ class TImageSet : public std::enable_shared_from_this<TImageSet> {
   int DeactivateAllElements();
   int RepositionAllElements();
   int RepositionElement(TElement& element, int index);
+  // Marks the showing over; once the front end allows it and the root set's backgrounds and the sparks
+  // have settled, hands over to a follow-up, unless this set came up empty and every set it leads to
+  // did too (then it stays, said once in the log).
   int ExpireSet(int mayMoveOn);
   // Loads a follow-up set; with none reachable here or from the root set, stays on the current set.
   int SwitchToNextSet();

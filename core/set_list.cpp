@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "core/empty_sets.h"
 #include "core/image_set.h"
 #include "core/log.h"
 #include "core/pools.h"
@@ -234,6 +235,7 @@ int InitImageSets() {
   if (initialised) return 0;
   initialised = true;
   RootSet = TImageSet::New();
+  ForgetEmptySets();
   return 0;
 }
 
@@ -281,6 +283,7 @@ int FreeAllSets() {
   RequestedSets.clear();
   if (RootSet) RootSet->Free(1);
   RootSet = TImageSet::New();
+  ForgetEmptySets();
   return 0;
 }
 

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kMenuBarHeight = 25;
 constexpr int kCaptionFontSize = 14;
+// FLTK leaves a notice's title bar empty.
+constexpr const char* kNoticeTitle = "QV Home Notice";
 
 TFltkToolkit* activeToolkit = nullptr;
 
@@ -239,7 +241,10 @@ std::string TFltkToolkit::RequestDir(const std::string& prompt, const std::strin
   return path;
 }
 
-void TFltkToolkit::Notify(const std::string& text) { fl_message("%s", PlainText(text).c_str()); }
+void TFltkToolkit::Notify(const std::string& text) {
+  fl_message_title(kNoticeTitle);
+  fl_message("%s", PlainText(text).c_str());
+}
 
 TGuiEvent TFltkToolkit::WaitEvent() {
   while (queue_.empty()) {

@@ -33,6 +33,8 @@ std::shared_ptr<TImageSet> MakeSet(const THomeBatch& batch, int shape, int secon
     set->picturePath += '\0';
   }
   set->fullPaths = 1;
+  // A batch whose files all fail to load is skipped rather than shown as a black screen.
+  set->moveOnWhenEmpty = 1;
   set->shapesQue.push_back(intobject::NewValue(shape));
   set->viewDuration = seconds * 1000;
   set->randomize = 1;
@@ -65,6 +67,16 @@ std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shap
   return batches;
 }
 
+int AddGeneratedSets(const std::vector<THomeBatch>& batches, int shape, int seconds) {
+  for (const THomeBatch& batch : batches) SetList.push_back(MakeSet(batch, shape, seconds));
+  TImageSet* previous = RootSet.get();
+  for (const std::shared_ptr<TImageSet>& set : SetList) {
+    if (previous) previous->nextSet = set->name;
+    previous = set.get();
+  }
+  return 0;
+}
+
 int GenerateSets(const std::string& folder, int shape, int seconds) {
   const int64_t started = platform::MilliSecs();
   WriteLogLine("Creating sets from " + folder);
@@ -77,14 +89,8 @@ int GenerateSets(const std::string& folder, int shape, int seconds) {
   const std::vector<THomeBatch> batches =
       CutBatches(files, shape, static_cast<int>(SetList.size()) + 1,
                  [] { return platform::KeyHit(platform::kKeyEscape) > 0; });
-  for (const THomeBatch& batch : batches) SetList.push_back(MakeSet(batch, shape, seconds));
+  AddGeneratedSets(batches, shape, seconds);
   WriteLogLine("Generated " + std::to_string(SetList.size()) + " sets");
-
-  TImageSet* previous = RootSet.get();
-  for (const std::shared_ptr<TImageSet>& set : SetList) {
-    if (previous) previous->nextSet = set->name;
-    previous = set.get();
-  }
   WriteLogLine("Total Elements: " + std::to_string(ElementCount));
   WriteLogLine("Reserved Vram: " + std::to_string(ReservedVram / 1024 / 1024) + "mb");
   // Held here: the switch makes another set current while the root set's method runs.

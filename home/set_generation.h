@@ -21,9 +21,12 @@ struct THomeBatch {
 std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shape, int firstNumber,
                                    const std::function<bool()>& stopRequested);
 
-// Collects and shuffles the folder's pictures, makes one set per batch for the shape with the view
-// time in seconds (0: each shape lasts until its camera path ends), appends them to SetList, chains
-// them behind RootSet and switches to the first, which becomes CurrentSet. Without any batch no set
-// is made and CurrentSet stays null. Esc during the cut keeps the pictures taken so far. Needs the
-// 3D graphics open. Returns 0.
+// Makes one set per batch for the shape with the view time in seconds (0: each shape lasts until its
+// camera path ends), appends them to SetList and chains every set of SetList behind RootSet, in
+// order. A set whose pictures all fail to load hands over at once (moveOnWhenEmpty). Returns 0.
+int AddGeneratedSets(const std::vector<THomeBatch>& batches, int shape, int seconds);
+// Collects and shuffles the folder's pictures, cuts them into batches, makes them into chained sets
+// (AddGeneratedSets) and switches to the first, which becomes CurrentSet. Without any batch no set is
+// made and CurrentSet stays null. Esc during the cut keeps the pictures taken so far. Needs the 3D
+// graphics open. Returns 0.
 int GenerateSets(const std::string& folder, int shape, int seconds);

@@ -85,6 +85,10 @@ std::string BatchCountText(int count, int shape) {
   return "";
 }
 
+std::string NothingShownNotice(const std::string& folder) {
+  return "None of the pictures of \"" + platform::StripFolder(folder) + "\" could be shown.";
+}
+
 int ShowSeconds(int shape, int durationItem) {
   if (AutomaticDuration(shape)) return 0;
   return (std::max(durationItem, 0) + 1) * 60;
@@ -161,10 +165,12 @@ bool TSettingsWindow::Start() {
   }
   toolkit_.HideGadget(Gadget::Window);
   const int seconds = ShowSeconds(shape, toolkit_.SelectedGadgetItem(Gadget::DurationList));
-  if (actions_.playShow && !actions_.playShow(folder_, shape, seconds)) return false;
+  const TShowEnd end = actions_.playShow ? actions_.playShow(folder_, shape, seconds) : TShowEnd();
+  if (!end.goOn) return false;
   toolkit_.ShowGadget(Gadget::Window);
   // Clicks and keys that reached the hidden window during the show are not for the window shown now.
   toolkit_.DiscardGadgetEvents();
+  if (end.nothingShown) toolkit_.Notify(NothingShownNotice(folder_));
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "home/show_end.h"
+
 // The gadgets in creation order.
 enum class Gadget {
   Window,
@@ -130,13 +132,15 @@ struct THomeActions {
   std::function<int(const std::string& folder)> countPictures;
   // Where the folder requester starts.
   std::function<std::string()> userHomeDir;
-  // The show, with the window hidden; false when the program is to end at once.
-  std::function<bool(const std::string& folder, int shape, int seconds)> playShow;
+  // The show, with the window hidden: whether the program goes on, and whether anything was shown.
+  std::function<TShowEnd(const std::string& folder, int shape, int seconds)> playShow;
 };
 
 inline constexpr const char* kChooseFolderPrompt = "Choose the folder with the pictures you would like to use...";
 inline constexpr const char* kNeedFolderAndShape = "Need a picture path and a display shape to start";
 inline constexpr const char* kAboutNotice = "Quillvane Nooka";
+// The notice after a show that ended by itself because none of the folder's pictures could be shown.
+std::string NothingShownNotice(const std::string& folder);
 
 // Refills the list with the Home shapes that count pictures (its magnitude) can fill; disabled when
 // count is 0 or no shape fits (then with a notice). Returns 0.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/camera_rig.h"
+#include "core/empty_sets.h"
 #include "core/frame_timer.h"
 #include "core/image_set.h"
 #include "core/load_interruption.h"
@@ -157,6 +158,9 @@ void RunShowPass(THomeShowState& state) {
   UpdateFrame(mayMoveOn, 1);
   RenderWorld();
   platform::Flip();
+  // The core stays on a set when nothing it can reach has anything to show: for the Home that means
+  // none of the folder's pictures, and the window is the place to say so.
+  if (HeldOnEmptySets()) state.running = 0;
 }
 
 int RunShow() {
@@ -167,7 +171,8 @@ int RunShow() {
   return 0;
 }
 
-bool PlayShow(const std::string& folder, int shape, int seconds) {
+TShowEnd PlayShow(const std::string& folder, int shape, int seconds) {
+  TShowEnd end;
   platform::HidePointer();
   ReadSettings(1, "");
   std::printf("duration %d\n", seconds);
@@ -181,9 +186,14 @@ bool PlayShow(const std::string& folder, int shape, int seconds) {
     } else {
       CreateShowButtons();
       RunShow();
+      if (HeldOnEmptySets()) {
+        WriteLogLine("None of the pictures of " + folder + " could be shown: back to the settings window");
+        end.nothingShown = true;
+      }
     }
   }
   StopGraphics();
   platform::ShowPointer();
-  return !platform::TerminateRequested();
+  end.goOn = !platform::TerminateRequested();
+  return end;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "home/show_end.h"
+
 // Button ids of the show's buttons.
 inline constexpr int kNextSetButton = 1;
 inline constexpr int kPreviousSetButton = 2;
@@ -31,12 +33,14 @@ struct THomeShowState {
 THomeShowState StartShowState();
 // One pass of the run loop: keys, a click on a button or the pictures, the buttons' fades, the
 // frame's update, render and flip. An expired set hands over only on a pass whose fade-out found every
-// button faded out already.
+// button faded out already. Once every set of the show has come up with nothing to show, the show is
+// left.
 void RunShowPass(THomeShowState& state);
 // Logs "Starting run..." and runs passes until the show is left. Returns 0.
 int RunShow();
 // Everything that "Start" runs between hiding and showing the settings window: the pointer hidden,
 // the settings read again with 3D opened, the sets generated, the buttons and the show, then 3D
 // closed and the pointer shown again. Without 3D or without any set the show is skipped with a log
-// line. False when a terminate request arrived meanwhile: the program is to end.
-bool PlayShow(const std::string& folder, int shape, int seconds);
+// line. A show whose sets all came up with nothing to show ends by itself, logged, with nothingShown
+// set. goOn is false when a terminate request arrived meanwhile: the program is to end.
+TShowEnd PlayShow(const std::string& folder, int shape, int seconds);

@@ -64,7 +64,8 @@ bool HasReadableFollowUp(const TImageSet& set) {
 }
 
 // The one-off preview: read, deleted at once so that it shows only this time, then shown again and
-// again until Esc. Returns whether a set is on show.
+// again until Esc. A preview with nothing to show leads only to itself, so the core holds on it (one
+// log line) instead of loading it again every frame. Returns whether a set is on show.
 bool StartPreview() {
   WriteLogLine("************* Preview Set *************");
   const std::shared_ptr<TImageSet> preview = TImageSet::New();
@@ -77,13 +78,6 @@ bool StartPreview() {
     return false;
   }
   preview->LoadSet();
-  if (preview->sprites.empty() && preview->backgrounds.empty()) {
-    // A preview without anything to show expires at once and would be loaded again every frame, a
-    // log line or three each time. With no set to fall back to, the core stays on it instead.
-    WriteLogLine("preview.set has nothing to show");
-    RootSet->nextSet.clear();
-    return false;
-  }
   return true;
 }
 

@@ -473,6 +473,33 @@ TEST_F(Shapes, ASetWithNothingToShowAndNoTimerSaysThatNothingMovesItOn) {
   }
 }
 
+// A set made to move on when empty (the Home's) is over as soon as it has loaded, whatever its shape
+// and timer, and hands over with a line once the front end lets it; a set with something to show is
+// not affected by the flag.
+TEST_F(Shapes, ASetThatMovesOnWhenEmptyIsOverAtOnceAndSaysSoWhenItHandsOver) {
+  const std::shared_ptr<TImageSet> empty = PictureSet("Blank", {}, {1}, 0);
+  const std::shared_ptr<TImageSet> full = PictureSet("Full", WritePictures("f", 1), {1}, 60000);
+  empty->moveOnWhenEmpty = 1;
+  full->moveOnWhenEmpty = 1;
+  empty->nextSet = "Full";
+  full->nextSet = "Blank";
+  ::testing::internal::CaptureStdout();
+  empty->LoadSet();
+  EXPECT_EQ(empty->expired, 1);
+  for (int frame = 0; frame < 10; ++frame) empty->AdvanceTime(1.0f, 0);  // the front end holds it
+  EXPECT_EQ(CurrentSet, empty);
+  empty->AdvanceTime(1.0f, 1);
+  const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(CurrentSet, full);
+  EXPECT_EQ(full->expired, 0);
+  EXPECT_EQ(CountOf(messages, "Set Blank has nothing to show: moving on"), 1);
+  EXPECT_EQ(CountOf(messages, "Nothing moves set Blank on: it has nothing to show and no timer (N or Shift+N does)"), 0);
+  const std::vector<std::string> order = {"Loading set display for: Blank", " - Set Load Complete",
+                                          "Set Blank has nothing to show: moving on", "Loading set display for: Full",
+                                          " - Set Load Complete"};
+  EXPECT_EQ(testsupport::InLogOrder(messages, order), order);
+}
+
 // Every set that names the background pool shows its backdrops, on its first showing and when it comes
 // round again, although the sets share the pool's cards and leaving a set hides them.
 TEST_F(Shapes, BackgroundsShowEveryTimeTheirSetComesOnScreen) {

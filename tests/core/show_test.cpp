@@ -18,7 +18,9 @@
 #include "core/camera_rig.h"
 #include "core/core_globals.h"
 #include "core/core_module.h"
+#include "core/empty_sets.h"
 #include "core/fades.h"
+#include "core/frame_timer.h"
 #include "core/image_set.h"
 #include "core/log.h"
 #include "core/menus.h"
@@ -199,6 +201,75 @@ TEST_F(Show, AnExpiredSetWithNowhereToGoStaysAndLogsOnceOverManyFrames) {
                        "Set Only has no followup sets, using the toolset to start over"),
             1);
   EXPECT_EQ(CurrentSet, only);
+}
+
+// Sets with nothing to show that lead only to each other: loaded once each, then held with one line,
+// however many frames follow and whatever takes them down (no shape, or a timer).
+TEST_F(Show, EmptySetsThatLeadOnlyToEachOtherAreHeldWithABoundedLog) {
+  StartGraphics(320, 240, 0, 2, 60, "");
+  const struct {
+    const char* title;
+    std::vector<int> shapes;
+    int viewDurationMs;
+  } cases[] = {{"no shape", {}, 0}, {"a circle on a timer", {1}, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    FreeAllSets();
+    RootSet->name = "Tools";
+    RootSet->nextSet = "A";
+    for (const auto& [name, next] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
+      const std::shared_ptr<TImageSet> set = TImageSet::New();
+      set->name = name;
+      set->nextSet = next;
+      for (const int shape : c.shapes) set->shapesQue.push_back(intobject::NewValue(shape));
+      set->viewDuration = c.viewDurationMs;
+      SetList.push_back(set);
+    }
+    ::testing::internal::CaptureStdout();
+    const std::shared_ptr<TImageSet> root = RootSet;
+    root->SwitchToNextSet();
+    // Frames of 60 ms each: two minutes of show.
+    for (int frame = 0; frame < 2000; ++frame) {
+      FrameDelta = 1.0f;
+      UpdateFrame(1, 0);
+    }
+    const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(CountOf(messages, "Loading set display for: A"), 1);
+    EXPECT_EQ(CountOf(messages, "Loading set display for: B"), 1);
+    EXPECT_EQ(CountOf(messages, "Nothing moves set B on: neither it nor any set it leads to has anything to show (A, B)"),
+              1);
+    EXPECT_LE(messages.size(), 6u);
+    ASSERT_NE(CurrentSet, nullptr);
+    EXPECT_EQ(CurrentSet->name, "B");
+    EXPECT_TRUE(HeldOnEmptySets());
+  }
+}
+
+// An empty set that leads to a set with a picture is no ring: it is left as before.
+TEST_F(Show, AnEmptySetHandsOverToAFollowUpWithAPicture) {
+  StartGraphics(320, 240, 0, 2, 60, "");
+  RootSet->nextSet = "Empty";
+  const std::shared_ptr<TImageSet> empty = TImageSet::New();
+  empty->name = "Empty";
+  empty->nextSet = "Full";
+  const std::shared_ptr<TImageSet> full = TImageSet::New();
+  full->name = "Full";
+  full->picturePath = WritePicture("f", 90);
+  full->shapesQue.push_back(intobject::NewValue(1));
+  full->nextSet = "Empty";
+  SetList = {empty, full};
+  ::testing::internal::CaptureStdout();
+  empty->LoadSet();
+  for (int frame = 0; frame < 200; ++frame) {
+    FrameDelta = 1.0f;
+    UpdateFrame(1, 0);
+  }
+  const std::vector<std::string> messages = LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_EQ(CurrentSet, full);
+  EXPECT_FALSE(HeldOnEmptySets());
+  EXPECT_EQ(CountOf(messages, "Loading set display for: Empty"), 1);
+  EXPECT_EQ(CountOf(messages, "Loading set display for: Full"), 1);
+  for (const std::string& message : messages) EXPECT_EQ(message.rfind("Nothing moves", 0), std::string::npos) << message;
 }
 
 // A small show from start to end the way a front end runs it: a set read from its file, frames

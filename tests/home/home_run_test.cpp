@@ -38,6 +38,14 @@ constexpr int kMenuBar = 25;
 constexpr int kBrowseX = 315 + 50, kBrowseY = kMenuBar + 10 + 12;
 constexpr int kStartX = 310 + 50, kStartY = kMenuBar + 115 + 12;
 
+// A file that starts as a JPEG and goes on with bytes that are none (no 0xFF, so no marker follows):
+// above 2048 bytes, so the window counts it, and no decoder makes a picture of it.
+std::string DamagedJpeg(unsigned seed) {
+  std::string bytes = {'\xFF', '\xD8', '\xFF', '\xE0', 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+  for (unsigned i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>((i * 7 + seed * 13) % 251));
+  return bytes;
+}
+
 // Holds the CLIPBOARD selection with a text and hands it to whoever asks, until it goes. Typing a path
 // into the folder requester would race its completion; a paste arrives whole.
 class ClipboardOwner {
@@ -265,6 +273,65 @@ TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(run_.Log().back(), "- 3D Ended Cleanly");
   EXPECT_EQ(run_.LogFileCount(), 1);
+}
+
+// Eight damaged JPEGs: counted, so Start runs, but none can be shown. The show ends by itself, the
+// log says why, and the window comes back with a notice; once it is closed the window still answers.
+TEST_F(HomeRun, AFolderOfDamagedPicturesEndsTheShowByItselfAndTheWindowGivesNotice) {
+  fs::remove_all(Pictures());
+  fs::create_directory(Pictures());
+  for (unsigned i = 0; i < 8; ++i) folder_.Write("holiday pictures/damaged " + std::to_string(i) + ".jpg", DamagedJpeg(i));
+  const auto notices = [] {
+    std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
+    std::erase_if(windows, [](const auto& window) { return window.title != "QV Home Notice"; });
+    return windows;
+  };
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << Describe();
+  ChooseFolder(settings);
+  std::this_thread::sleep_for(500ms);
+  Click(settings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("None of the pictures of " + Pictures() + " could be shown: back to the settings window"))
+      << "the show did not end by itself";
+  ASSERT_TRUE(run_.WaitFor("- 3D Ended Cleanly"));
+  const std::vector<std::string> order = {
+      "Generated 1 sets",
+      "Loading set display for: Generated Set #1",
+      "Starting run...",
+      "Nothing moves set Generated Set #1 on: neither it nor any set it leads to has anything to show (Generated Set #1)",
+      "None of the pictures of " + Pictures() + " could be shown: back to the settings window",
+      "- 3D Ended Cleanly",
+  };
+  EXPECT_EQ(testsupport::InLogOrder(run_.Log(), order), order);
+  EXPECT_EQ(run_.CountStarting("Failed to load FreeImage with file "), 8);
+  EXPECT_EQ(run_.CountStarting(" - Reason: "), 8);
+  EXPECT_EQ(run_.Count("Loading set display for: Generated Set #1"), 1);
+
+  std::vector<testsupport::ShownWindow> shown;
+  for (auto deadline = Clock::now() + ProgramRun::kPatience; shown.empty() && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    shown = notices();
+  }
+  ASSERT_EQ(shown.size(), 1u) << "no notice; " << Describe();
+  const std::string back = WaitForSettingsWindow();
+  ASSERT_FALSE(back.empty()) << "the settings window is not back; " << Describe();
+
+  Keys(std::to_string(shown[0].id), "Return");
+  for (auto deadline = Clock::now() + 10s; !notices().empty() && Clock::now() < deadline;) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(notices().empty()) << "the notice did not close";
+  // The window answers: Browse opens the requester, and Esc closes it again.
+  Click(back, kBrowseX, kBrowseY);
+  const std::string chooser =
+      Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1");
+  ASSERT_FALSE(chooser.empty()) << "the window no longer answers";
+  Keys(chooser, "Escape");
+  ASSERT_TRUE(run_.Running());
+
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+  EXPECT_EQ(*code, 0);
 }
 
 TEST_F(HomeRun, ATerminateSignalDuringTheShowEndsItCleanlyAndThenTheProgram) {

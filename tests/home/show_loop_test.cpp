@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/camera_rig.h"
+#include "core/empty_sets.h"
 #include "core/image_set.h"
 #include "core/osd_items.h"
 #include "core/set_list.h"
@@ -25,6 +26,14 @@
 namespace {
 
 constexpr int kWallTrack = 11;  // 4 to 64 pictures a set
+
+// A file that starts as a JPEG and goes on with bytes that are none (no 0xFF, so no marker follows):
+// above 2048 bytes, so it counts as a picture, and no decoder makes a picture of it.
+std::vector<uint8_t> DamagedJpeg(unsigned seed) {
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  for (unsigned i = 0; i < 3000; ++i) bytes.push_back(static_cast<uint8_t>((i * 7 + seed * 13) % 251));
+  return bytes;
+}
 
 struct Point {
   int x, y;
@@ -348,7 +357,93 @@ TEST_F(ShowLoop, WithoutACurrentSetKeysClicksAndPassesTouchNothing) {
   EXPECT_EQ(state.running, 1);
 }
 
+// Three generated sets of which only the second has pictures that load: the show passes over the
+// empty ones, one line each, both at its start and when Shift+N leads into them, and stays in the show.
+TEST_F(ShowLoop, EmptySetsArePassedOverToTheSetWithPicturesAndTheShowGoesOn) {
+  WritePictures(4);
+  std::vector<THomeBatch> batches = {{"Generated set #1", {}}, {"Generated set #2", {}}, {"Generated Set #3", {}}};
+  for (int i = 0; i < 4; ++i) {
+    for (const int broken : {0, 2}) {
+      const std::string name = "my pictures/broken " + std::to_string(broken) + std::to_string(i) + ".jpg";
+      folder_.Write(name, DamagedJpeg(static_cast<unsigned>(10 * broken + i)));
+      batches[static_cast<size_t>(broken)].files.push_back(folder_.Path(name));
+    }
+    batches[1].files.push_back(Pictures() + "/picture " + std::to_string(1000 + i) + ".png");
+  }
+  Open3D();
+  ::testing::internal::CaptureStdout();
+  AddGeneratedSets(batches, kWallTrack, 0);
+  CreateShowButtons();
+  const std::shared_ptr<TImageSet> root = RootSet;
+  root->SwitchToNextSet();
+  platform::PumpEvents();
+  platform::Input().Reset();
+  const auto runPasses = [](THomeShowState& state, int passes) {
+    for (int pass = 0; pass < passes && state.running; ++pass) RunShowPass(state);
+  };
+  THomeShowState state = StartShowState();
+  runPasses(state, 100);
+  ASSERT_NE(CurrentSet, nullptr);
+  EXPECT_EQ(CurrentSet->name, "Generated set #2");
+  EXPECT_EQ(CurrentSet->sprites.size(), 4u);
+  EXPECT_EQ(state.running, 1);
+
+  Press({SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_N);
+  runPasses(state, 1);
+  ReleaseAll({SDL_SCANCODE_LSHIFT});
+  runPasses(state, 100);
+  const std::vector<std::string> log = testsupport::LoggedMessages(::testing::internal::GetCapturedStdout());
+  ASSERT_NE(CurrentSet, nullptr);
+  EXPECT_EQ(CurrentSet->name, "Generated set #2");
+  EXPECT_EQ(state.running, 1);
+  EXPECT_FALSE(HeldOnEmptySets());
+  const std::vector<std::string> order = {
+      "Loading set display for: Generated set #1", "Set Generated set #1 has nothing to show: moving on",
+      "Loading set display for: Generated set #2", "Loading set display for: Generated Set #3",
+      "Set Generated Set #3 has nothing to show: moving on", "Loading set display for: Generated set #1",
+      "Set Generated set #1 has nothing to show: moving on", "Loading set display for: Generated set #2"};
+  EXPECT_EQ(testsupport::InLogOrder(log, order), order);
+  for (const std::string& message : log) EXPECT_EQ(message.rfind("Nothing moves", 0), std::string::npos) << message;
+}
+
 class PlayShowTest : public HomeShow {};
+
+// Every picture of the folder fails to load: the show ends by itself, says why, closes 3D and tells
+// the window to give notice; a terminate request is not what ended it, so the program goes on.
+TEST_F(PlayShowTest, AFolderWhosePicturesAllFailEndsTheShowByItselfAndSaysSo) {
+  for (unsigned i = 0; i < 8; ++i)
+    folder_.Write("my pictures/damaged " + std::to_string(i) + ".jpg", DamagedJpeg(i));
+  // A show that does not end by itself would hold the test for ever: after 20 s Esc is pressed for it
+  // at every reading of the clock, and the test fails instead.
+  const int64_t base = platform::MilliSecs();
+  const auto started = std::chrono::steady_clock::now();
+  platform::SetClockSource([base, started] {
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    if (elapsed > std::chrono::seconds(20))
+      platform::Input().HandleEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+    return base + std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  });
+  ::testing::internal::CaptureStdout();
+  const TShowEnd end = PlayShow(Pictures(), kWallTrack, 0);
+  const std::vector<std::string> log = testsupport::LoggedMessages(::testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(end.goOn);
+  EXPECT_TRUE(end.nothingShown);
+  EXPECT_EQ(testsupport::CountOf(log, "Generated 1 sets"), 1);
+  const std::vector<std::string> order = {
+      "Loading set display for: Generated Set #1", "Starting run...",
+      "Nothing moves set Generated Set #1 on: neither it nor any set it leads to has anything to show (Generated "
+      "Set #1)",
+      "None of the pictures of " + Pictures() + " could be shown: back to the settings window", "- 3D Ended Cleanly"};
+  EXPECT_EQ(testsupport::InLogOrder(log, order), order);
+  EXPECT_EQ(testsupport::CountOf(log, "Loading set display for: Generated Set #1"), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.starts_with("Failed to load FreeImage with file "); }),
+            8);
+  EXPECT_FALSE(platform::GraphicsOpen());
+  EXPECT_TRUE(SetList.empty());
+  EXPECT_FALSE(HeldOnEmptySets());
+  EXPECT_TRUE(platform::PointerShown());
+}
 
 TEST_F(PlayShowTest, NoSetOrNo3DSkipsTheShowClosesEverythingAndGoesBack) {
   const struct {
@@ -372,7 +467,9 @@ TEST_F(PlayShowTest, NoSetOrNo3DSkipsTheShowClosesEverythingAndGoesBack) {
     std::filesystem::create_directories(Pictures());
     WritePictures(c.pictures);
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(PlayShow(Pictures(), kWallTrack, 0));
+    const TShowEnd end = PlayShow(Pictures(), kWallTrack, 0);
+    EXPECT_TRUE(end.goOn);
+    EXPECT_FALSE(end.nothingShown);
     const std::string console = ::testing::internal::GetCapturedStdout();
     const std::vector<std::string> log = testsupport::LoggedMessages(console);
     EXPECT_EQ(testsupport::CountOf(log, c.message), 1);

@@ -362,7 +362,8 @@ TEST_F(KioskRun, PreviewWithNothingToShowIsLoggedOnceAndWaitsForEscape) {
   } cases[] = {
       // Larger than any text file the program will read whole.
       {"unreadable", (std::uintmax_t{1} << 30) + 1, "preview.set could not be read: nothing to show", 0},
-      {"empty", 0, "preview.set has nothing to show", 1},
+      // It leads only to itself: held, with the line that says so.
+      {"empty", 0, "Nothing moves set preview on: neither it nor any set it leads to has anything to show (preview)", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -383,6 +384,26 @@ TEST_F(KioskRun, PreviewWithNothingToShowIsLoggedOnceAndWaitsForEscape) {
     EXPECT_FALSE(fs::exists(Path("preview.set")));
     EndWithEscape();
   }
+}
+
+// Sets without pictures that name each other: each is loaded once, the show then stays on one of
+// them with one line that says why, and the log stops growing while the window waits for Esc.
+TEST_F(KioskRun, EmptySetsNamingEachOtherAreHeldWithOneLineUntilEscape) {
+  Write("Tools.set", "\n\n\n0\nA\n0\n");
+  Write("Sets/A.set", "\n\n\n0\nB\n0\n");
+  Write("Sets/B.set", "\n\n\n0\nA\n0\n");
+  Start();
+  ASSERT_TRUE(WaitFor("Starting run..."));
+  ASSERT_TRUE(WaitForPrefix("Nothing moves set ")) << "no line says why nothing moves";
+  const size_t held = Log().size();
+  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(Log().size(), held) << "the log still grows";
+  EXPECT_EQ(Count("Nothing moves set B on: neither it nor any set it leads to has anything to show (A, B)"), 1);
+  EXPECT_EQ(Count("Loading set display for: A"), 1);
+  EXPECT_EQ(Count("Loading set display for: B"), 1);
+  EXPECT_EQ(CountStarting("Set "), 0) << "fell back to the root set";
+  EndWithEscape();
 }
 
 TEST_F(KioskRun, ClosingOrDestroyingTheWindowEndsLikeEscape) {
