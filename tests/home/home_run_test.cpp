@@ -38,6 +38,17 @@ constexpr int kMenuBar = 25;
 constexpr int kBrowseX = 315 + 50, kBrowseY = kMenuBar + 10 + 12;
 constexpr int kStartX = 310 + 50, kStartY = kMenuBar + 115 + 12;
 
+// The window that has the keyboard focus: a window's id, or 0 for none and 1 for the pointer's window.
+unsigned long FocusedWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus;
+}
+
 // Holds the CLIPBOARD selection with a text and hands it to whoever asks, until it goes. Typing a path
 // into the folder requester would race its completion; a paste arrives whole.
 class ClipboardOwner {
@@ -151,6 +162,11 @@ class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight
     return "";
   }
   std::string WaitForSettingsWindow() { return WaitForWindow(420); }
+  static bool RequesterShown() {
+    const std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const auto& window) { return window.title.rfind("Choose the folder", 0) == 0; });
+  }
   std::string WaitForShowWindow() { return WaitForWindow(kShowWidth); }
   // The windows on screen, for a failure's message.
   static std::string Describe() {
@@ -265,6 +281,49 @@ TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(run_.Log().back(), "- 3D Ended Cleanly");
   EXPECT_EQ(run_.LogFileCount(), 1);
+}
+
+TEST_F(HomeRun, TheWindowHasTheKeyboardWhenItComesBackSoTheRequesterTakesAPasteAndReturnStartsAgain) {
+  ASSERT_TRUE(run_.Start());
+  const std::string firstSettings = WaitForSettingsWindow();
+  ASSERT_FALSE(firstSettings.empty()) << Describe();
+  ChooseFolder(firstSettings);
+  std::this_thread::sleep_for(500ms);
+  Click(firstSettings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run...")) << "the show did not start";
+  ASSERT_FALSE(WaitForShowWindow().empty()) << Describe();
+
+  // From here on no key is sent to a window of the test's choosing: with no window manager, keys go
+  // where the server's focus is, which the show's window took for itself.
+  for (int press = 0; press < 3 && run_.Count("- 3D Ended Cleanly") < 1; ++press) {
+    Shell("xdotool key Escape");
+    const auto deadline = Clock::now() + 10s;
+    while (run_.Count("- 3D Ended Cleanly") < 1 && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(run_.Count("- 3D Ended Cleanly"), 1) << "Esc did not end the show";
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << "the settings window did not come back; " << Describe();
+  EXPECT_EQ(std::to_string(FocusedWindow()), settings);
+
+  {
+    ClipboardOwner clipboard(Pictures());
+    ASSERT_TRUE(clipboard.Owned());
+    Click(settings, kBrowseX, kBrowseY);
+    ASSERT_FALSE(
+        Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1")
+            .empty())
+        << "no folder requester";
+    Shell("xdotool key ctrl+v");
+    const auto deadline = Clock::now() + 10s;
+    while (clipboard.Requests() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    EXPECT_GT(clipboard.Requests(), 0) << "the requester took no paste";
+    Shell("xdotool key Escape");
+    const auto shut = Clock::now() + 10s;
+    while (RequesterShown() && Clock::now() < shut) std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(RequesterShown()) << "Esc did not close the requester";
+  }
+  Shell("xdotool key Return");
+  EXPECT_TRUE(run_.WaitFor("Starting run...", 2)) << "Return did not start the second show";
 }
 
 TEST_F(HomeRun, ATerminateSignalDuringTheShowEndsItCleanlyAndThenTheProgram) {
