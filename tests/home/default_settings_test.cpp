@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "support/log_lines.h"
 #include "support/picture_fixtures.h"
+#include "support/program_runs.h"
 #include "tests/home/home_show_fixture.h"
 
 namespace {
@@ -82,6 +83,28 @@ TEST(DefaultSettings, AreWrittenBesideTheProgramOnlyWhereNoneIs) {
 
 class DefaultSettingsShow : public HomeShow {
  protected:
+  // The build's file asks for full screen: on the display that the other GL tests share, a window over
+  // the whole screen would move their pointer and take their keyboard, so these run on their own.
+  static void SetUpTestSuite() {
+    display_ = new testsupport::PrivateDisplay(1920, 1080);
+    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
+    HomeShow::SetUp();
+  }
+  void TearDown() override {
+    HomeShow::TearDown();
+    // As the Home does after a show: nothing may hold the server that goes with the test suite.
+    ReleaseDisplays();
+  }
+
+  static inline testsupport::PrivateDisplay* display_ = nullptr;
+
   // Opens the show as "Start" does, under the build's file, with the reserve of the largest screen.
   void OpenShow() {
     ReadSettings(1, "");
@@ -91,8 +114,9 @@ class DefaultSettingsShow : public HomeShow {
     ReservedVram += std::max<int64_t>(0, largestReserve - openedReserve);
   }
 
-  // count pictures whose texture takes the largest side there is at the file's texture quality:
-  // a power-of-two square of that side is kept as it is. Few bytes each, as the pattern packs well.
+  // count pictures whose texture takes the largest side there is at the file's texture quality: a
+  // power-of-two square of that side is kept as it is. One picture's bytes serve for all of them, as
+  // only the textures count against the scope.
   void WriteFullSizePictures(int count) {
     const int side = MaxTextureSide(-1);
     const std::vector<uint8_t> png = testsupport::EncodeBitmap(
@@ -151,6 +175,7 @@ TEST_F(DefaultSettingsShow, EveryBatchShowsAllItsPicturesOnTheLargestScreen) {
   StopGraphics();
 
   const std::vector<std::string> log = testsupport::LoggedMessages(::testing::internal::GetCapturedStdout());
+  ASSERT_EQ(testsupport::CountOf(log, "VRAM Scope loaded to: " + std::to_string(VramScope)), 3);
   EXPECT_EQ(testsupport::CountOf(log, "Loading set display for: Generated set #1"), 2);
   EXPECT_EQ(testsupport::CountOf(log, "Loading set display for: Generated Set #3"), 1);
   for (const std::string& line : log) EXPECT_EQ(line.rfind("Held back ", 0), std::string::npos) << line;
