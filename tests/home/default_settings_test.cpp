@@ -21,6 +21,7 @@
 #include "home/set_generation.h"
 #include "home/show_loop.h"
 #include "platform/files.h"
+#include "support/gl_test_window.h"
 #include "support/log_lines.h"
 #include "support/picture_fixtures.h"
 #include "support/program_runs.h"
