@@ -42,6 +42,13 @@ int InitDisplayModule() {
     rect.rBottom = monitor.bottom;
     if (!AddDisplay(monitor.handle, rect)) break;
   }
+  // The list is all the start needs; a connection kept open unread would fill until the next query.
+  ReleaseDisplays();
+  return 0;
+}
+
+int ReleaseDisplays() {
+  platform::Displays().Release();
   return 0;
 }
 

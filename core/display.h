@@ -28,8 +28,13 @@ struct TRect {
 // Filled by InitDisplayModule in the system's order and never changed afterwards.
 extern std::list<std::shared_ptr<TDisplay>> DisplayList;
 
-// Lists the monitors of platform::Displays() into DisplayList, once per run.
+// Lists the monitors of platform::Displays() into DisplayList, once per run, then releases the display
+// server as ReleaseDisplays does.
 int InitDisplayModule();
+// Lets go of the display server connection the queries keep, until the next query opens it again. A
+// program that waits between shows calls it after each: nobody reads that connection meanwhile, and
+// the server queues every pointer event of the screen in it.
+int ReleaseDisplays();
 // The enumeration callback: appends one display for the rectangle. Returns true to go on.
 bool AddDisplay(int handle, const TRect& rect);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/x.H>
 
 #include "platform/terminate_request.h"
 
@@ -24,6 +26,7 @@ constexpr int kMenuBarHeight = 25;
 constexpr int kCaptionFontSize = 14;
 // FLTK leaves a notice's title bar empty.
 constexpr const char* kNoticeTitle = "QV Home Notice";
+constexpr std::chrono::milliseconds kFocusPatience{2000};
 
 TFltkToolkit* activeToolkit = nullptr;
 
@@ -61,6 +64,26 @@ void OnWindow(Fl_Widget*, void*) {
   // FLTK hands Esc to a window's callback as well; only the close box closes this window.
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
   if (activeToolkit) activeToolkit->Queue({kEventWindowClose, static_cast<int>(Gadget::Window), 0});
+}
+
+// Gives the shown window the keyboard. Without a window manager nobody else does: the show's window
+// took the focus and, once it is gone, the server leaves it with no window at all, so Return and the
+// requester's typing would go nowhere. With one, this is what it does for a window coming up anyway.
+// Only a viewable window may have the focus, and a window manager maps it when it likes: a window
+// that is not viewable within a moment is left to it.
+void TakeKeyboardFocus(Fl_Window& window) {
+  const auto deadline = std::chrono::steady_clock::now() + kFocusPatience;
+  for (;;) {
+    const Window id = fl_xid(&window);
+    XWindowAttributes attributes{};
+    if (id && XGetWindowAttributes(fl_display, id, &attributes) && attributes.map_state == IsViewable) {
+      XSetInputFocus(fl_display, id, RevertToPointerRoot, CurrentTime);
+      XFlush(fl_display);
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    Fl::wait(0.05);
+  }
 }
 
 void OnTerminateRequest(int, void*) {
@@ -139,6 +162,7 @@ TFltkToolkit::TFltkToolkit() {
   window_->position((Fl::w() - frame.width) / 2, (Fl::h() - height) / 2);
   if (platform::TerminateRequestFd() >= 0) Fl::add_fd(platform::TerminateRequestFd(), FL_READ, OnTerminateRequest);
   window_->show();
+  TakeKeyboardFocus(*window_);
 }
 
 TFltkToolkit::~TFltkToolkit() {
@@ -190,7 +214,10 @@ bool TFltkToolkit::GadgetDisabled(Gadget gadget) {
 }
 
 void TFltkToolkit::ShowGadget(Gadget gadget) {
-  if (Fl_Widget* widget = Widget(gadget)) widget->show();
+  Fl_Widget* widget = Widget(gadget);
+  if (!widget) return;
+  widget->show();
+  if (gadget == Gadget::Window) TakeKeyboardFocus(*window_);
 }
 
 void TFltkToolkit::HideGadget(Gadget gadget) {

@@ -38,7 +38,12 @@ int main() {
   const THomeActions actions{
       [](const std::string& folder) { return CountPictures(folder, 1, 0, 0); },
       [] { return GetUserHomeDir(); },
-      [](const std::string& folder, int shape, int seconds) { return PlayShow(folder, shape, seconds); },
+      [](const std::string& folder, int shape, int seconds) {
+        const TShowEnd end = PlayShow(folder, shape, seconds);
+        // The show's settings opened it again; the window's wait would leave it unread.
+        ReleaseDisplays();
+        return end;
+      },
   };
   WindowEnd end;
   {

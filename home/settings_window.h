@@ -39,7 +39,9 @@ struct TGadgetLayout {
 };
 
 // Window style 545: title bar, size given as client area, centred. Button style 4: the window's
-// default button (Return presses it); 8: a plain push button.
+// default button (Return presses it); 8: a plain push button. The batch count stands in the free
+// second column of the last row, left of Start: beside the shape list, where the window has 55
+// pixels left, "200 batches" would be cut off at any readable size.
 inline constexpr std::array<TGadgetLayout, kGadgetCount> kSettingsGadgets = {{
     {Gadget::Window, GadgetKind::Window, "QV Home", 0, 0, 420, 150, 545, true, false},
     {Gadget::FolderCaption, GadgetKind::Label, "Picture Folder:", 10, 10, 145, 25, 0, true, true},
@@ -47,7 +49,7 @@ inline constexpr std::array<TGadgetLayout, kGadgetCount> kSettingsGadgets = {{
     {Gadget::Browse, GadgetKind::Button, "Browse...", 315, 10, 100, 25, 8, true, false},
     {Gadget::ShapeCaption, GadgetKind::Label, "Display Shape:", 10, 45, 145, 25, 0, true, true},
     {Gadget::ShapeList, GadgetKind::ComboBox, "", 160, 45, 200, 25, 0, false, false},
-    {Gadget::BatchCount, GadgetKind::Label, "", 365, 45, 100, 25, 0, true, false},
+    {Gadget::BatchCount, GadgetKind::Label, "", 160, 115, 145, 25, 0, true, false},
     {Gadget::DurationCaption, GadgetKind::Label, "Batch Duration:", 10, 80, 145, 25, 0, true, true},
     {Gadget::DurationList, GadgetKind::ComboBox, "Automatic", 160, 80, 195, 25, 0, false, false},
     {Gadget::Start, GadgetKind::Button, "Start", 310, 115, 100, 25, 4, false, false},

@@ -12,9 +12,7 @@ namespace {
 
 class SdlDisplayProvider : public DisplayProvider {
  public:
-  ~SdlDisplayProvider() override {
-    if (initialised_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  ~SdlDisplayProvider() override { Release(); }
 
   std::vector<MonitorInfo> Monitors() override {
     std::vector<MonitorInfo> monitors;
@@ -70,9 +68,16 @@ class SdlDisplayProvider : public DisplayProvider {
     return true;
   }
 
+  // SDL counts the subsystem's users, so a graphics window still open keeps it.
+  void Release() override {
+    if (initialised_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    initialised_ = false;
+  }
+
  private:
   // Only the video subsystem, which SDL counts, so this coexists with the graphics window's own
-  // init; if someone shut SDL down entirely since, it is brought up again.
+  // init; if someone shut SDL down entirely since, it is brought up again. Up already, by us or by
+  // the graphics window, it is used as it is: we hold at most one count.
   bool VideoReady() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;

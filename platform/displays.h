@@ -26,6 +26,8 @@ class DisplayProvider {
   virtual int MonitorCount() = 0;
   // The pointer in virtual-screen pixels; false when it cannot be read.
   virtual bool CursorPosition(int& x, int& y) = 0;
+  // Lets go of whatever the queries keep open between calls; the next query opens it again.
+  virtual void Release() {}
 };
 
 // The provider in use: the SDL one unless a test has put its own in place.
@@ -34,7 +36,9 @@ DisplayProvider& Displays();
 void SetDisplayProvider(std::shared_ptr<DisplayProvider> provider);
 
 // The provider over SDL's video subsystem. It initialises only that subsystem and opens no window;
-// without a display server every query reports "no desktop".
+// without a display server every query reports "no desktop". It keeps the subsystem, and with it
+// connections to the display server, from the first query until Release; the graphics window's own
+// use of the subsystem is its own.
 std::shared_ptr<DisplayProvider> MakeSdlDisplayProvider();
 
 // What the show expects of a desktop mode: a 24-bit desktop counts as 32 (its pixels are stored in

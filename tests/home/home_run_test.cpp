@@ -5,13 +5,21 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +45,100 @@ constexpr int kShowWidth = 640, kShowHeight = 480;
 constexpr int kMenuBar = 25;
 constexpr int kBrowseX = 315 + 50, kBrowseY = kMenuBar + 10 + 12;
 constexpr int kStartX = 310 + 50, kStartY = kMenuBar + 115 + 12;
+
+// The window that has the keyboard focus: a window's id, or 0 for none and 1 for the pointer's window.
+unsigned long FocusedWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus;
+}
+
+// Every Unix socket of the machine by inode: the name it is bound to ("" for none; an abstract name
+// starts with a NUL) and the inode of its peer (0 for none), as the kernel's socket diagnostics give
+// them. A server's end of a connection carries the name of the socket the server listens on.
+struct UnixSocket {
+  std::string name;
+  uint32_t peer = 0;
+};
+std::map<uint32_t, UnixSocket> UnixSockets() {
+  std::map<uint32_t, UnixSocket> sockets;
+  const int link = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (link < 0) return sockets;
+  struct {
+    nlmsghdr header;
+    unix_diag_req request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_UNIX;
+  ask.request.udiag_states = ~0u;
+  ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_PEER;
+  if (send(link, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+    alignas(nlmsghdr) char buffer[32768];
+    for (bool done = false; !done;) {
+      const ssize_t got = recv(link, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      int left = static_cast<int>(got);
+      for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
+           header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+          done = true;
+          break;
+        }
+        const auto* message = static_cast<const unix_diag_msg*>(NLMSG_DATA(header));
+        UnixSocket& entry = sockets[message->udiag_ino];
+        int attributesLeft = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *message));
+        for (auto* attribute = reinterpret_cast<const rtattr*>(message + 1); RTA_OK(attribute, attributesLeft);
+             attribute = RTA_NEXT(attribute, attributesLeft)) {
+          const auto* data = static_cast<const char*>(RTA_DATA(attribute));
+          if (attribute->rta_type == UNIX_DIAG_NAME) entry.name.assign(data, RTA_PAYLOAD(attribute));
+          if (attribute->rta_type == UNIX_DIAG_PEER) std::memcpy(&entry.peer, data, sizeof entry.peer);
+        }
+      }
+    }
+  }
+  close(link);
+  return sockets;
+}
+
+// The process running the program at path, or 0.
+pid_t ProcessOf(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "exe", error) == path) return static_cast<pid_t>(std::stoi(name));
+  }
+  return 0;
+}
+
+// How many connections the process holds to the X server of this test program's display.
+int XConnectionsOf(pid_t process) {
+  const char* display = std::getenv("DISPLAY");
+  if (!process || !display || display[0] != ':') return -1;
+  const std::string server = "/tmp/.X11-unix/X" + std::string(display + 1);
+  const std::map<uint32_t, UnixSocket> sockets = UnixSockets();
+  int connections = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) != 0) continue;
+    const auto own = sockets.find(static_cast<uint32_t>(std::stoul(target.substr(8))));
+    if (own == sockets.end() || own->second.peer == 0) continue;
+    const auto peer = sockets.find(own->second.peer);
+    if (peer == sockets.end()) continue;
+    const std::string& name = peer->second.name;
+    // Bound to the path or to the same name in the abstract namespace.
+    if (name == server || (name.size() == server.size() + 1 && name[0] == '\0' && name.substr(1) == server))
+      ++connections;
+  }
+  return connections;
+}
 
 // A file that starts as a JPEG and goes on with bytes that are none (no 0xFF, so no marker follows):
 // above 2048 bytes, so the window counts it, and no decoder makes a picture of it.
@@ -159,6 +261,11 @@ class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight
     return "";
   }
   std::string WaitForSettingsWindow() { return WaitForWindow(420); }
+  static bool RequesterShown() {
+    const std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const auto& window) { return window.title.rfind("Choose the folder", 0) == 0; });
+  }
   std::string WaitForShowWindow() { return WaitForWindow(kShowWidth); }
   // The windows on screen, for a failure's message.
   static std::string Describe() {
@@ -260,7 +367,8 @@ TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
   ASSERT_TRUE(run_.WaitFor("Starting run...", 2)) << "the second show did not start";
   const std::string secondShow = WaitForShowWindow();
   ASSERT_FALSE(secondShow.empty()) << Describe();
-  EXPECT_NE(secondShow, firstShow);
+  // Its id may be the first show's: each show connects to the server anew and gets the same ids. It is
+  // a new window all the same, as the settings window was the only one on screen in between.
   EXPECT_EQ(run_.Count("Creating sets from " + Pictures()), 2);
   ASSERT_TRUE(testsupport::SendDeleteWindow(std::stoul(secondShow)));
   ASSERT_TRUE(run_.WaitFor("- 3D Ended Cleanly", 2)) << "closing the show's window did not end it";
@@ -273,6 +381,79 @@ TEST_F(HomeRun, AFolderIsChosenShownTwiceAndTheProgramEndsOnATerminateSignal) {
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(run_.Log().back(), "- 3D Ended Cleanly");
   EXPECT_EQ(run_.LogFileCount(), 1);
+}
+
+TEST_F(HomeRun, TheWindowHasTheKeyboardWhenItComesBackSoTheRequesterTakesAPasteAndReturnStartsAgain) {
+  ASSERT_TRUE(run_.Start());
+  const std::string firstSettings = WaitForSettingsWindow();
+  ASSERT_FALSE(firstSettings.empty()) << Describe();
+  ChooseFolder(firstSettings);
+  std::this_thread::sleep_for(500ms);
+  Click(firstSettings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run...")) << "the show did not start";
+  ASSERT_FALSE(WaitForShowWindow().empty()) << Describe();
+
+  // From here on no key is sent to a window of the test's choosing: with no window manager, keys go
+  // where the server's focus is, which the show's window took for itself.
+  for (int press = 0; press < 3 && run_.Count("- 3D Ended Cleanly") < 1; ++press) {
+    Shell("xdotool key Escape");
+    const auto deadline = Clock::now() + 10s;
+    while (run_.Count("- 3D Ended Cleanly") < 1 && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(run_.Count("- 3D Ended Cleanly"), 1) << "Esc did not end the show";
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << "the settings window did not come back; " << Describe();
+  EXPECT_EQ(std::to_string(FocusedWindow()), settings);
+
+  {
+    ClipboardOwner clipboard(Pictures());
+    ASSERT_TRUE(clipboard.Owned());
+    Click(settings, kBrowseX, kBrowseY);
+    ASSERT_FALSE(
+        Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1")
+            .empty())
+        << "no folder requester";
+    Shell("xdotool key ctrl+v");
+    const auto deadline = Clock::now() + 10s;
+    while (clipboard.Requests() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    EXPECT_GT(clipboard.Requests(), 0) << "the requester took no paste";
+    Shell("xdotool key Escape");
+    const auto shut = Clock::now() + 10s;
+    while (RequesterShown() && Clock::now() < shut) std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(RequesterShown()) << "Esc did not close the requester";
+  }
+  Shell("xdotool key Return");
+  EXPECT_TRUE(run_.WaitFor("Starting run...", 2)) << "Return did not start the second show";
+}
+
+TEST_F(HomeRun, TheShowsDisplayConnectionIsOpenOnlyWhileAShowRuns) {
+  // The show's connection, unread while the window waits, would fill with every click on the screen.
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << Describe();
+  const pid_t home = ProcessOf(folder_.Path("qvhome"));
+  ASSERT_NE(home, 0);
+  EXPECT_EQ(XConnectionsOf(home), 1) << "the settings window's alone";
+
+  ChooseFolder(settings);
+  std::this_thread::sleep_for(500ms);
+  Click(settings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run...")) << "the show did not start";
+  const std::string show = WaitForShowWindow();
+  ASSERT_FALSE(show.empty()) << Describe();
+  EXPECT_GT(XConnectionsOf(home), 1) << "the show's window has connections of its own";
+
+  for (int shows = 1; shows <= 2; ++shows) {
+    SCOPED_TRACE("after show " + std::to_string(shows));
+    if (shows == 2) {
+      Click(WaitForSettingsWindow(), kStartX, kStartY);
+      ASSERT_TRUE(run_.WaitFor("Starting run...", 2)) << "the second show did not start";
+    }
+    LeaveShowWithEscape(WaitForShowWindow(), shows);
+    ASSERT_EQ(run_.Count("- 3D Ended Cleanly"), shows) << "Esc did not end the show";
+    ASSERT_FALSE(WaitForSettingsWindow().empty()) << Describe();
+    EXPECT_EQ(XConnectionsOf(home), 1);
+  }
 }
 
 // Eight damaged JPEGs: counted, so Start runs, but none can be shown. The show ends by itself, the

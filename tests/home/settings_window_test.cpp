@@ -380,15 +380,17 @@ TEST_F(SettingsWindow, EventsThatEndTheProgramAndEventsThatChangeNothing) {
 }
 
 TEST(SettingsWindowTables, GadgetRowsFollowTheLayoutRules) {
-  // The second column starts 5 pixels right of the captions, the browse button and the batch label 5
-  // right of the gadget before them, rows 10 below the previous row's control, and Start 10 in from
-  // the right edge of the client area.
+  // The second column starts 5 pixels right of the captions, the browse button 5 right of the folder
+  // name, rows 10 below the previous row's control, Start 10 in from the right edge of the client
+  // area, and the batch label in the second column of Start's row, up to 5 left of Start.
   const auto& g = kSettingsGadgets;
   const auto at = [&g](Gadget gadget) { return g[static_cast<size_t>(gadget)]; };
   for (size_t i = 0; i < g.size(); ++i) EXPECT_EQ(static_cast<size_t>(g[i].gadget), i);
   EXPECT_EQ(at(Gadget::FolderName).x, at(Gadget::FolderCaption).x + at(Gadget::FolderCaption).width + 5);
   EXPECT_EQ(at(Gadget::Browse).x, at(Gadget::FolderName).x + at(Gadget::FolderName).width + 5);
-  EXPECT_EQ(at(Gadget::BatchCount).x, at(Gadget::ShapeList).x + at(Gadget::ShapeList).width + 5);
+  EXPECT_EQ(at(Gadget::BatchCount).x, at(Gadget::ShapeList).x);
+  EXPECT_EQ(at(Gadget::BatchCount).y, at(Gadget::Start).y);
+  EXPECT_EQ(at(Gadget::BatchCount).x + at(Gadget::BatchCount).width, at(Gadget::Start).x - 5);
   EXPECT_EQ(at(Gadget::ShapeList).y, at(Gadget::Browse).y + at(Gadget::Browse).height + 10);
   EXPECT_EQ(at(Gadget::DurationList).y, at(Gadget::ShapeList).y + at(Gadget::ShapeList).height + 10);
   EXPECT_EQ(at(Gadget::Start).y, at(Gadget::DurationList).y + at(Gadget::DurationList).height + 10);

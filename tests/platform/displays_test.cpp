@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +78,29 @@ TEST(SdlDisplayProvider, AnswersConsistentlyWithOrWithoutADesktop) {
     EXPECT_GE(x, 0);
     EXPECT_GE(y, 0);
   }
+}
+
+// A program that waits between shows must not keep the subsystem's connections to the display server
+// that nobody reads; a user of its own, as the graphics window is, keeps it up.
+TEST(SdlDisplayProvider, ReleaseLetsGoOfTheVideoSubsystemUntilTheNextQuery) {
+  ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << "something else holds the video subsystem";
+  std::shared_ptr<platform::DisplayProvider> sdl = platform::MakeSdlDisplayProvider();
+  const size_t monitors = sdl->Monitors().size();
+  if (monitors == 0) GTEST_SKIP() << "no display server";
+  EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+  sdl->Release();
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+  EXPECT_EQ(sdl->Monitors().size(), monitors);
+  EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  sdl->Release();
+  EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+  EXPECT_EQ(sdl->MonitorCount(), static_cast<int>(monitors));
+  sdl->Release();  // it took no count of its own this time
+  EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
 }
 
 }  // namespace
