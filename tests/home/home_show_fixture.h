@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include "core/core_module.h"
 #include "core/log.h"
@@ -54,7 +55,14 @@ class HomeShow : public ::testing::Test {
     }
   }
 
-  void Open3D() { StartGraphics(320, 240, 0, 2, 60, ""); }
+  void Open3D() {
+    StartGraphics(320, 240, 0, 2, 60, "");
+    // Other test programs' windows open and close over ours on the shared display, centred as ours
+    // is; with the real pointer beneath, each one gone sends our window an enter at the pointer's
+    // place, which the show takes for a movement. In a corner the pointer is under no test window.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) SDL_WarpMouseGlobal(mode.w - 1, mode.h - 1);
+  }
 
   testsupport::TempFolder folder_;
   std::filesystem::path previousFolder_;
