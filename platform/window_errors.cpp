@@ -29,6 +29,11 @@ constexpr int kMostErrorsLogged = 5;
 Display* watchedDisplay = nullptr;
 ::Window watchedWindow = 0;
 int errorsLogged = 0;
+// What answered before the window opened (the video driver's, a toolkit's), answering again once it
+// has closed: the settings window's connection is none of the show's business.
+XErrorHandler earlierErrorHandler = nullptr;
+XIOErrorHandler earlierConnectionHandler = nullptr;
+bool handlersInstalled = false;
 
 int AnswerError(Display* display, XErrorEvent* error) {
   const bool aboutWindow = watchedWindow != 0 && error->resourceid == watchedWindow;
@@ -65,14 +70,20 @@ void CatchWindowErrors(SDL_Window* window) {
   watchedDisplay = info.info.x11.display;
   watchedWindow = info.info.x11.window;
   errorsLogged = 0;
-  XSetErrorHandler(AnswerError);
-  XSetIOErrorHandler(AnswerLostConnection);
+  if (handlersInstalled) return;
+  earlierErrorHandler = XSetErrorHandler(AnswerError);
+  earlierConnectionHandler = XSetIOErrorHandler(AnswerLostConnection);
+  handlersInstalled = true;
 }
 
 void SettleWindowErrors() {
   if (watchedDisplay) XSync(watchedDisplay, False);
   watchedDisplay = nullptr;
   watchedWindow = 0;
+  if (!handlersInstalled) return;
+  XSetErrorHandler(earlierErrorHandler);
+  XSetIOErrorHandler(earlierConnectionHandler);
+  handlersInstalled = false;
 }
 
 #else

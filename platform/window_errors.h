@@ -20,8 +20,9 @@ inline constexpr const char* kLostDisplayLine = "The connection to the display w
 // Nothing happens under other video drivers.
 void CatchWindowErrors(SDL_Window* window);
 // Takes in the errors that requests already sent may still bring (the window's own destruction among
-// them), while the handler above still answers them. Call after destroying the window and before
-// closing the video, whose closing hands errors back to Xlib's default.
+// them), while the handler above still answers them, then gives errors and a lost connection back to
+// whatever answered them before the window opened. Call after destroying the window and before
+// closing the video.
 void SettleWindowErrors();
 
 }  // namespace platform

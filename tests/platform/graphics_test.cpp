@@ -13,6 +13,7 @@
 
 #include "platform/draw2d.h"
 #include "support/gl_test_window.h"
+#include "support/x_window.h"
 
 namespace platform {
 namespace {
@@ -190,6 +191,32 @@ TEST_F(GraphicsSession, AnAccumulationBufferTheDisplayCannotGiveIsDroppedNotFata
   std::vector<uint8_t> rgba;
   ASSERT_TRUE(ReadPixels(159, 119, 1, 1, rgba));
   EXPECT_EQ(rgba[2], 3);
+}
+
+int SettingsWindowConnectionLost(Display*) { return 0; }
+
+// Which function answers a lost X connection now; asking means setting one, so it is put back.
+XIOErrorHandler ConnectionHandlerNow() {
+  const XIOErrorHandler now = XSetIOErrorHandler(nullptr);
+  XSetIOErrorHandler(now);
+  return now;
+}
+
+// The show answers a lost display only while its window is open: before and after, the settings
+// window's toolkit answers for its own connection.
+TEST_F(GraphicsSession, TheShowAnswersALostDisplayOnlyWhileItsWindowIsOpen) {
+  if (!testsupport::OpenGlTestWindow()) QV_SKIP_NO_GRAPHICS() << "no OpenGL";
+  CloseGraphics();
+  const XIOErrorHandler earlier = XSetIOErrorHandler(SettingsWindowConnectionLost);
+  for (int show = 0; show < 2; ++show) {
+    ASSERT_TRUE(OpenGraphics(160, 120, 0, 60, kBackAndDepth));
+    // Opened again while open, as a show whose settings fall back to full screen does.
+    ASSERT_TRUE(OpenGraphics(160, 120, 0, 60, kBackAndDepth));
+    EXPECT_NE(ConnectionHandlerNow(), SettingsWindowConnectionLost) << "show " << show;
+    CloseGraphics();
+    EXPECT_EQ(ConnectionHandlerNow(), SettingsWindowConnectionLost) << "show " << show;
+  }
+  XSetIOErrorHandler(earlier);
 }
 
 TEST_F(GraphicsSession, OpeningLeavesThePixelSpaceDrawingStateInForce) {
