@@ -8,6 +8,7 @@
 #include "core/camera_rig.h"
 #include "core/core_module.h"
 #include "core/display.h"
+#include "core/empty_sets.h"
 #include "core/frame_timer.h"
 #include "core/image_set.h"
 #include "core/load_interruption.h"
@@ -103,10 +104,15 @@ bool StartTools() {
 
 // The may-move-on rule: an expired set is left only once both buttons have faded out and no menu is
 // open or still moving; meanwhile the visible button is faded out (the menus sliding out with Hide).
-int MayMoveOn(const std::shared_ptr<TImageSet>& previousSet) {
+// A set held because nothing it leads to has anything to show stays for good, so it counts as showing:
+// the Show Menus button comes back and the menus stay within reach.
+int MayMoveOn(const std::shared_ptr<TImageSet>& previousSet, bool& wasHeld) {
   TOSDITem* hide = FindOSDItem(kHideMenusButton);
   TOSDITem* show = FindOSDItem(kShowMenusButton);
-  if (CurrentSet && CurrentSet->expired != 0) {
+  const bool held = HeldOnEmptySets();
+  const bool holdBegins = held && !wasHeld;
+  wasHeld = held;
+  if (CurrentSet && CurrentSet->expired != 0 && !held) {
     if (ButtonAlpha(hide) != 0.0f) {
       FadeButton(hide, -kButtonFade);
       HideMenus(0);
@@ -118,7 +124,7 @@ int MayMoveOn(const std::shared_ptr<TImageSet>& previousSet) {
     }
     return AnyMenuActive() ? 0 : 1;
   }
-  if (CurrentSet != previousSet) FadeButton(show, kButtonFade);
+  if (CurrentSet != previousSet || holdBegins) FadeButton(show, kButtonFade);
   return 1;
 }
 
@@ -167,10 +173,11 @@ int RunKiosk(bool inOwnFolder) {
   WriteLogLine("Starting run...");
   UpdateFrameDelta();
   std::shared_ptr<TImageSet> previousSet = CurrentSet;
+  bool wasHeld = false;
   while (!EndRequested()) {
     HandleKioskKeys();
     if (platform::MouseHit(1) > 0) HandleTouch();
-    const int mayMoveOn = MayMoveOn(previousSet);
+    const int mayMoveOn = MayMoveOn(previousSet, wasHeld);
     previousSet = CurrentSet;
     UpdateFrame(mayMoveOn, 1);
     RenderWorld();

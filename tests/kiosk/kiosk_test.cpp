@@ -387,11 +387,14 @@ TEST_F(KioskRun, PreviewWithNothingToShowIsLoggedOnceAndWaitsForEscape) {
 }
 
 // Sets without pictures that name each other: each is loaded once, the show then stays on one of
-// them with one line that says why, and the log stops growing while the window waits for Esc.
+// them with one line that says why, and the log stops growing while the window waits for Esc. The
+// menus stay within reach meanwhile: the Show Menus button comes back.
 TEST_F(KioskRun, EmptySetsNamingEachOtherAreHeldWithOneLineUntilEscape) {
   Write("Tools.set", "\n\n\n0\nA\n0\n");
   Write("Sets/A.set", "\n\n\n0\nB\n0\n");
   Write("Sets/B.set", "\n\n\n0\nA\n0\n");
+  WriteMenu("Birds", 2);
+  WriteMenu("Fish", 2);
   Start();
   ASSERT_TRUE(WaitFor("Starting run..."));
   ASSERT_TRUE(WaitForPrefix("Nothing moves set ")) << "no line says why nothing moves";
@@ -403,6 +406,19 @@ TEST_F(KioskRun, EmptySetsNamingEachOtherAreHeldWithOneLineUntilEscape) {
   EXPECT_EQ(Count("Loading set display for: A"), 1);
   EXPECT_EQ(Count("Loading set display for: B"), 1);
   EXPECT_EQ(CountStarting("Set "), 0) << "fell back to the root set";
+
+  // The top card of the second menu of the column, as in the touch test below.
+  const Pixel showButton = OverlayPixel(1.5f - 4.0f * kScreenFitX, 6.75f, 4.0f * kScreenFit);
+  const Pixel menuCard = OverlayPixel(1.25f - 5.0f * kScreenFitX, 8.75f - 2.25f, 5.0f * kScreenFit);
+  Click(showButton);
+  std::this_thread::sleep_for(3s);  // the column slides in
+  Click(menuCard);
+  std::this_thread::sleep_for(500ms);
+  int menuTouches = 0;
+  for (const std::string& message : Log())
+    menuTouches += message.rfind("Touched", 0) == 0 && message.find("card") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(menuTouches, 1) << "the menus cannot be reached while the set is held";
+  EXPECT_EQ(CountStarting("Loading set display for: "), 2) << "the hold let go";
   EndWithEscape();
 }
 
