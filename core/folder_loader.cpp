@@ -149,12 +149,6 @@ struct FolderLoad {
   int skippedForSize = 0;  // files with a picture's extension but too small or too large
 };
 
-bool HasPictureExtension(const std::string& path) {
-  static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
-  const std::string extension = LowerCase(platform::FileExtension(path));
-  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
-}
-
 // Main thread: a decoding's outcome taken in as picture loading does it, logged and ignore-listed
 // on failure, in the order the pictures are reached.
 platform::PixmapRef TakeDecoded(const std::string& path, DecodedPixmap decoded) {
@@ -226,6 +220,12 @@ void LoadFolder(FolderLoad& load, const std::string& folder, int background, TEl
 }
 
 }  // namespace
+
+bool HasPictureExtension(const std::string& path) {
+  static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
+  const std::string extension = LowerCase(platform::FileExtension(path));
+  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
 
 bool IsPictureFile(const std::string& path) {
   if (!HasPictureExtension(path)) return false;

@@ -31,6 +31,8 @@ std::shared_ptr<TElementList> LoadFolderElements(const std::string& folder, int 
 inline constexpr int64_t kPictureBytesAbove = 2048;
 inline constexpr int64_t kPictureBytesBelow = 10485760;
 bool IsPictureFile(const std::string& path);
+// The extension test alone, for a walk that has the file's size already.
+bool HasPictureExtension(const std::string& path);
 
 // One frame of the loading screen: the folder being loaded, the picture's number in the list
 // (count + 1), its entry name, and the share of bytes loaded before it, within 0 .. 1.

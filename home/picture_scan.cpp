@@ -2,8 +2,6 @@
 // once however many links lead to it.
 #include "home/picture_scan.h"
 
-#include <algorithm>
-#include <cctype>
 #include <set>
 #include <utility>
 
@@ -29,21 +27,13 @@ enum class Entry { Other, Picture, Folder };
 
 int64_t DeadlineFrom(int64_t deadline) { return deadline == 0 ? platform::MilliSecs() + kPictureScanMs : deadline; }
 
-// The extensions IsPictureFile takes. The scan checks the size itself, from the one look at the disk
-// that also tells the file's identity: a second look per picture would slow counting a large tree.
-bool HasPictureExtension(const std::string& path) {
-  static const char* const kExtensions[] = {"jpg", "jpeg", "png", "gif", "bmp"};
-  std::string extension = platform::FileExtension(path);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
-}
-
 void EnterTopFolder(Scan& scan, const std::string& folder) {
   const platform::FileStatus status = platform::ReadFileStatus(folder);
   if (status.kind == platform::FileKind::Folder) scan.folders.insert({status.device, status.inode});
 }
 
-// What an entry is to the scan, from at most one look at the disk. The first name that reaches a file
+// What an entry is to the scan, from at most one look at the disk, which also tells its size: a second
+// look per picture (IsPictureFile) would slow counting a large tree. The first name that reaches a file
 // or folder takes it; later names pass it by.
 Entry Classify(Scan& scan, const std::string& path, int recurse, int depth) {
   const bool pictureName = HasPictureExtension(path);
