@@ -183,9 +183,8 @@ class ScreenHalves : public platform::DisplayProvider {
 class DisplayCapture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (const char* display = std::getenv("DISPLAY")) savedDisplay_ = display;
     server_ = new testsupport::PrivateDisplay(320, 240);
-    if (!server_->Name().empty()) setenv("DISPLAY", server_->Name().c_str(), 1);
+    server_->MakeCurrent();
     provider_ = std::make_shared<ScreenHalves>();
     platform::SetDisplayProvider(provider_);
     savedList_ = DisplayList;
@@ -199,10 +198,6 @@ class DisplayCapture : public ::testing::Test {
     provider_.reset();
     delete server_;
     server_ = nullptr;
-    if (savedDisplay_)
-      setenv("DISPLAY", savedDisplay_->c_str(), 1);
-    else
-      unsetenv("DISPLAY");
   }
   void SetUp() override {
     if (server_->Name().empty()) QV_SKIP_NO_GRAPHICS() << "Xvfb did not start (scripts/install-deps.sh)";
@@ -220,7 +215,6 @@ class DisplayCapture : public ::testing::Test {
   }
 
   static inline testsupport::PrivateDisplay* server_ = nullptr;
-  static inline std::optional<std::string> savedDisplay_;
   static inline std::shared_ptr<ScreenHalves> provider_;
   static inline std::list<std::shared_ptr<TDisplay>> savedList_;
 };

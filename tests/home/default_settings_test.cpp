@@ -88,14 +88,14 @@ class DefaultSettingsShow : public HomeShow {
   // the whole screen would move their pointer and take their keyboard, so these run on their own.
   static void SetUpTestSuite() {
     display_ = new testsupport::PrivateDisplay(1920, 1080);
-    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
+    display_->MakeCurrent();
   }
   static void TearDownTestSuite() {
     delete display_;
     display_ = nullptr;
   }
   void SetUp() override {
-    if (display_->Name().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install-deps.sh)";
+    if (display_->Name().empty()) QV_SKIP_NO_GRAPHICS() << "Xvfb did not start (scripts/install-deps.sh)";
     HomeShow::SetUp();
   }
   void TearDown() override {

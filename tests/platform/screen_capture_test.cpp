@@ -25,17 +25,12 @@ constexpr unsigned long kTop = 0x3366CC, kBottom = 0xCC9933;
 class ScreenCapture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (const char* display = std::getenv("DISPLAY")) savedDisplay_ = display;
     server_ = new testsupport::PrivateDisplay(kScreenWidth, kScreenHeight);
-    if (!server_->Name().empty()) setenv("DISPLAY", server_->Name().c_str(), 1);
+    server_->MakeCurrent();
   }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
-    if (savedDisplay_)
-      setenv("DISPLAY", savedDisplay_->c_str(), 1);
-    else
-      unsetenv("DISPLAY");
   }
   void SetUp() override {
     if (server_->Name().empty()) QV_SKIP_NO_GRAPHICS() << "Xvfb did not start (scripts/install-deps.sh)";
@@ -54,7 +49,6 @@ class ScreenCapture : public ::testing::Test {
   }
 
   static inline testsupport::PrivateDisplay* server_ = nullptr;
-  static inline std::optional<std::string> savedDisplay_;
 };
 
 TEST_F(ScreenCapture, ReadsTheRectangleAsBgraTopRowFirst) {

@@ -81,10 +81,23 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
 }
 
 PrivateDisplay::~PrivateDisplay() {
+  if (current_) {
+    if (earlierDisplay_)
+      setenv("DISPLAY", earlierDisplay_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+void PrivateDisplay::MakeCurrent() {
+  if (name_.empty() || current_) return;
+  if (const char* display = std::getenv("DISPLAY")) earlierDisplay_ = display;
+  setenv("DISPLAY", name_.c_str(), 1);
+  current_ = true;
 }
 
 }  // namespace testsupport

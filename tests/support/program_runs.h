@@ -28,10 +28,15 @@ class PrivateDisplay {
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
   // ":N"; "" when the server did not start.
   const std::string& Name() const { return name_; }
+  // Makes the server the display of the test program and of the programs it starts, until the
+  // server goes: then the display before it is put back. Nothing happens when it did not start.
+  void MakeCurrent();
 
  private:
   pid_t pid_ = 0;
   std::string name_;
+  bool current_ = false;
+  std::optional<std::string> earlierDisplay_;
 };
 
 // A fixture whose tests share one private X server of the given size, made the display of the test
@@ -42,7 +47,7 @@ class OnPrivateDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     display_ = new PrivateDisplay(Width, Height);
-    if (!display_->Name().empty()) setenv("DISPLAY", display_->Name().c_str(), 1);
+    display_->MakeCurrent();
   }
   static void TearDownTestSuite() {
     delete display_;
