@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "support/graphics_required.h"
+
 namespace {
 
 TEST(NormaliseDesktopMode, ReportsTrueColourAs32BitsAndUnknownRefreshAs60) {
@@ -86,7 +88,7 @@ TEST(SdlDisplayProvider, ReleaseLetsGoOfTheVideoSubsystemUntilTheNextQuery) {
   ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << "something else holds the video subsystem";
   std::shared_ptr<platform::DisplayProvider> sdl = platform::MakeSdlDisplayProvider();
   const size_t monitors = sdl->Monitors().size();
-  if (monitors == 0) GTEST_SKIP() << "no display server";
+  if (monitors == 0) QV_SKIP_NO_GRAPHICS() << "no display server";
   EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
   sdl->Release();
   EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
