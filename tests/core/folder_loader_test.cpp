@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "core/core_globals.h"
@@ -18,6 +17,7 @@
 #include "platform/input.h"
 #include "support/gl_test_window.h"
 #include "support/log_lines.h"
+#include "support/made_up_input.h"
 #include "support/temp_folder.h"
 #include "tests/core/picture_files.h"
 
@@ -104,21 +104,6 @@ class FolderLoader : public ::testing::Test {
     return entries;
   }
 
-  static void CloseWindow() {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_CLOSE;
-    platform::Input().HandleEvent(event);
-  }
-  static void PressEscape() {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    platform::Input().HandleEvent(event);
-    event.type = SDL_KEYUP;
-    platform::Input().HandleEvent(event);
-  }
-
   testsupport::TempFolder folder_;
   std::vector<LoadingScreenFrame> frames_;
   std::function<void(const LoadingScreenFrame&)> onFrame_;
@@ -187,13 +172,7 @@ TEST_F(FolderLoader, EscapeOrACloseStopsTheWholeLoadAndIsKept) {
   for (const char* name : {"a.png", "m/1.png", "m/2.png", "m/3.png", "z.png"}) {
     WriteNoisePicture(folder_.Path(name), 32, 32);
   }
-  const struct {
-    const char* what;
-    void (*request)();
-    const char* logged;
-  } requests[] = {{"Esc", PressEscape, "Loading stopped: Esc was pressed"},
-                  {"the window's close", CloseWindow, "Loading stopped: the program was asked to end"}};
-  for (const auto& request : requests) {
+  for (const testsupport::EndRequest& request : testsupport::kLoadEndRequests) {
     for (int workers : {0, 1, 4}) {
       SCOPED_TRACE(std::string(request.what) + ", workers " + std::to_string(workers));
       ForgetLoadInterruption();
@@ -220,7 +199,7 @@ TEST_F(FolderLoader, EscapeOrACloseStopsTheWholeLoadAndIsKept) {
   ForgetLoadInterruption();
   platform::Input().Reset();
   // A hit left over from before the load is forgotten when the load starts.
-  PressEscape();
+  testsupport::PressEscape();
   EXPECT_EQ(Load(folder_.Path(), 2)->size(), 5u);
   EXPECT_FALSE(EndRequestedDuringLoad());
 }

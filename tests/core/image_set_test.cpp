@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "core/camera_rig.h"
@@ -31,6 +30,7 @@
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/log_lines.h"
+#include "support/made_up_input.h"
 #include "support/picture_fixtures.h"
 
 namespace {
@@ -676,22 +676,6 @@ class SetLoading : public ShowFixture {
       folder_.Write("Pictures/" + name + "/" + std::to_string(i) + ".png", PngBytes(64, 64, static_cast<uint8_t>(9 * i)));
     }
   }
-
-  static void Send(const SDL_Event& event) { platform::Input().HandleEvent(event); }
-  static void PressEscape() {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    Send(event);
-    event.type = SDL_KEYUP;
-    Send(event);
-  }
-  static void CloseWindow() {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_CLOSE;
-    Send(event);
-  }
 };
 
 TEST_F(SetLoading, APoolNamedAgainAndAgainIsLoadedOnceAndTheLineSaysSoOncePerLoad) {
@@ -729,13 +713,7 @@ TEST_F(SetLoading, APoolNamedAgainAndAgainIsLoadedOnceAndTheLineSaysSoOncePerLoa
 }
 
 TEST_F(SetLoading, ARequestToEndStopsTheLoadAfterThePictureBeingLoadedAndIsKept) {
-  const struct {
-    const char* what;
-    void (*request)();
-    const char* logged;
-  } requests[] = {{"Esc", PressEscape, "Loading stopped: Esc was pressed"},
-                  {"the window's close", CloseWindow, "Loading stopped: the program was asked to end"}};
-  for (const auto& request : requests) {
+  for (const testsupport::EndRequest& request : testsupport::kLoadEndRequests) {
     SCOPED_TRACE(request.what);
     WritePool("Many", 4);
     WritePool("Back", 2);

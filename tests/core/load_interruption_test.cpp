@@ -12,32 +12,15 @@
 #include "platform/input.h"
 #include "platform/terminate_request.h"
 #include "support/log_lines.h"
+#include "support/made_up_input.h"
 
 namespace {
 
 using testsupport::LoggedMessages;
 
-void PressKey(SDL_Scancode key) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.scancode = key;
-  platform::Input().HandleEvent(event);
-  event.type = SDL_KEYUP;
-  platform::Input().HandleEvent(event);
-}
-
-void CloseWindow() {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = SDL_WINDOWEVENT_CLOSE;
-  platform::Input().HandleEvent(event);
-}
-
-void Quit() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  platform::Input().HandleEvent(event);
-}
+using testsupport::CloseWindow;
+using testsupport::PressKey;
+using testsupport::Quit;
 
 // Runs LoadInterrupted count times and returns what it logged.
 std::vector<std::string> Polled(int count, std::vector<bool>& results) {
