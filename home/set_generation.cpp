@@ -67,6 +67,15 @@ std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shap
   return batches;
 }
 
+int64_t CountBatches(int64_t pictures, int shape) {
+  const int64_t perSet = std::max(0, ShapeValue(ShapeMaxPics, shape));
+  const int64_t least = std::max(0, ShapeValue(ShapeMinPics, shape));
+  if (pictures <= 0) return 0;
+  if (perSet == 0) return pictures >= least ? 1 : 0;
+  const int64_t rest = pictures % perSet;
+  return pictures / perSet + (rest != 0 && rest >= least ? 1 : 0);
+}
+
 int AddGeneratedSets(const std::vector<THomeBatch>& batches, int shape, int seconds) {
   for (const THomeBatch& batch : batches) SetList.push_back(MakeSet(batch, shape, seconds));
   TImageSet* previous = RootSet.get();

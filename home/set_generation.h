@@ -2,6 +2,7 @@
 // largest size, and made into sets chained one after another behind the root set.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
@@ -20,6 +21,9 @@ struct THomeBatch {
 // shape table (InitShapes).
 std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shape, int firstNumber,
                                    const std::function<bool()>& stopRequested);
+// How many batches CutBatches makes of that many pictures for the shape, so that the settings window
+// promises only the batches that will be shown. Needs the shape table.
+int64_t CountBatches(int64_t pictures, int shape);
 
 // Makes one set per batch for the shape with the view time in seconds (0: each shape lasts until its
 // camera path ends), appends them to SetList and chains every set of SetList behind RootSet, in

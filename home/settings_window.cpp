@@ -2,11 +2,12 @@
 #include "home/settings_window.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 #include "core/shapes.h"
+#include "home/set_generation.h"
 #include "platform/files.h"
 
 namespace {
@@ -79,7 +80,8 @@ std::string BatchCountText(int count, int shape) {
   // Without a size (no shape selected) there is nothing to divide by.
   const int perBatch = TableValue(ShapeMaxPics, shape);
   if (perBatch <= 0) return "";
-  const int batches = static_cast<int>(std::ceil(std::abs(static_cast<double>(count)) / perBatch));
+  // A last batch below the shape's least number of pictures is never made into a set.
+  const int64_t batches = CountBatches(std::abs(static_cast<int64_t>(count)), shape);
   if (batches > 1) return std::to_string(batches) + " batches";
   if (batches == 1) return "1 batch";
   return "";

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <limits>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shapes.h"
+#include "home/set_generation.h"
 
 namespace {
 
@@ -203,27 +206,40 @@ TEST_F(SettingsWindow, AFolderOffersTheShapesItsCountFillsWithLabelToolTipAndNot
   }
 }
 
-TEST_F(SettingsWindow, BatchLabelCountsBatchesOfTheShapesLargestSize) {
+TEST_F(SettingsWindow, BatchLabelCountsTheBatchesThatTheHomeMakesIntoSets) {
   const struct {
     int count;
     int shape;
     std::string text;
   } cases[] = {
-      {250, 1, "3 batches"},  // Circle: 100 a set
-      {250, 4, "2 batches"},  // Randomized Flats: 200
+      {250, 1, "3 batches"},  // Circle: 7 to 100 a set
+      {205, 1, "2 batches"},  // the last five are below Circle's seven and make no set
+      {207, 1, "3 batches"},  // seven are enough
+      {60, 7, "1 batch"},     // Spiral - H: 18 to 54, so the last six are dropped
+      {72, 7, "2 batches"},
+      {250, 4, "2 batches"},  // Randomized Flats: 40 to 200
+      {239, 4, "1 batch"},
       {100, 1, "1 batch"},
-      {101, 1, "2 batches"},
-      {-250, 1, "3 batches"},  // a count that ran out of time
+      {101, 1, "1 batch"},
+      {6, 1, ""},  // not even one batch
+      {5000, 9, "25 batches"},
       {0, 1, ""},
-      // No shape selected: no size to divide by.
-      {250, 0, ""},
-      {250, -1, ""},
-      {250, ShapeCount, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " pictures, shape " + std::to_string(c.shape));
     EXPECT_EQ(BatchCountText(c.count, c.shape), c.text);
+    // The label's number is the number of sets that the Home generates from as many pictures.
+    std::list<std::string> files;
+    for (int i = 0; i < c.count; ++i) files.push_back("/p/" + std::to_string(i) + ".jpg");
+    const size_t sets = CutBatches(files, c.shape, 1, nullptr).size();
+    EXPECT_EQ(BatchCountText(c.count, c.shape),
+              sets == 0 ? "" : sets == 1 ? "1 batch" : std::to_string(sets) + " batches");
   }
+  // A count that ran out of time stands for at least that many pictures.
+  EXPECT_EQ(BatchCountText(-250, 1), "3 batches");
+  EXPECT_EQ(BatchCountText(std::numeric_limits<int>::min(), 4), "10737419 batches");
+  // No shape selected: no size to divide by.
+  for (const int shape : {0, -1, ShapeCount}) EXPECT_EQ(BatchCountText(250, shape), "") << shape;
 }
 
 TEST_F(SettingsWindow, ChangingTheShapeRefillsTheDurationsAndTheBatchLabel) {
