@@ -1,6 +1,7 @@
 // The set list and root set, follow-up reading, freeing all sets, and the pool use recount.
 #include "core/set_list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "core/log.h"
 #include "core/pools.h"
 #include "core/set_file.h"
+#include "platform/files.h"
 
 std::list<std::shared_ptr<TImageSet>> SetList;
 std::shared_ptr<TImageSet> RootSet;
@@ -197,6 +199,14 @@ class PlaceTree {
   int root_ = kNone;
 };
 
+void LogUnreadableSetFile(const std::string& file, const TImageSet& namedBy) {
+  std::string reason;
+  // Asked again only to say why: the set's reader keeps no reason.
+  if (platform::TextReader::Open(file, &reason)) reason = "it could not be read when the set was added";
+  WriteLogLine("Set file " + file + " named by set " + namedBy.name + " could not be read: " + reason +
+               "; the set is left out");
+}
+
 }  // namespace
 
 std::vector<int> ShuffleNumbers(const std::vector<int>& numbers, int distinct) {
@@ -267,8 +277,12 @@ int LoadNextSets(TImageSet& set) {
 
     const std::shared_ptr<TImageSet> added = TImageSet::New();
     RequestedSets[next] = added;
-    added->Init("Sets/" + next + ".set", 0);
+    const std::string file = "Sets/" + next + ".set";
+    added->Init(file, 0);
     WriteLogLine("Added Set: " + added->name);
+    // A file that cannot be read leaves the set empty and unlisted; the line above cannot say which.
+    // The name stays requested, so this is said once per name.
+    if (std::find(SetList.begin(), SetList.end(), added) == SetList.end()) LogUnreadableSetFile(file, set);
     LoadNextSets(*added);
   }
   return 0;

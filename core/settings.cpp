@@ -2,6 +2,7 @@
 #include "core/settings.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -43,6 +44,14 @@ int NotBelowZero(int value, const char* what) {
   if (value >= 0) return value;
   WriteLogLine(std::string("Settings: ") + what + " of " + std::to_string(value) + " counts as 0");
   return 0;
+}
+
+// The memory limit is a real number of MB: "-128" and "-0.5" are logged as written, not as "-128.000000".
+void LogNegativeMemoryLimit(float megabytes) {
+  if (!(megabytes < 0.0f)) return;
+  std::array<char, 32> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size(), megabytes);
+  WriteLogLine("Settings: memory limit of " + std::string(text.data(), written.ptr) + " counts as 0");
 }
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
@@ -102,6 +111,7 @@ TGraphicsRequest ApplySettings(const std::optional<TSettingsFile>& file) {
     values.refreshHz = NotBelowZero(values.refreshHz, "refresh rate");
     values.vramMB = NotBelowZero(values.vramMB, "VRAM scope");
     values.picLimit = NotBelowZero(values.picLimit, "picture limit");
+    LogNegativeMemoryLimit(values.memoryMB);
   }
 
   if (values.hidePointer != 0) platform::HidePointer();

@@ -131,20 +131,29 @@ bool ReadFileHead(const std::string& path, size_t most, std::vector<uint8_t>& by
   return !failed;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason) {
   bytes.clear();
+  const auto refuse = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
   if (IsEmbeddedPath(path)) {
     const EmbeddedFile* file = FindEmbedded(path);
-    if (!file) return false;
+    if (!file) return refuse("it is not embedded in the program");
     if (file->size > 0) bytes.assign(file->data, file->data + file->size);
     return true;
   }
+  if (path.empty()) return refuse("no file name");
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return refuse(errno == ENOENT ? "it does not exist" : std::strerror(errno));
   // fopen succeeds on a folder under Linux, and reads then fail; refuse anything but a regular file.
-  if (FileType(path) != FileKind::File) return false;
-  const int64_t size = FileSize(path);
-  if (size > kMaxReadBytes) return false;
+  if (S_ISDIR(info.st_mode)) return refuse("it is a folder");
+  if (!S_ISREG(info.st_mode)) return refuse("it is not a regular file");
+  const int64_t size = info.st_size;
+  const std::string tooLarge = "it is larger than " + std::to_string(kMaxReadBytes / 1048576) + " MB";
+  if (size > kMaxReadBytes) return refuse(tooLarge);
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) return refuse(std::strerror(errno));
   bytes.reserve(static_cast<size_t>(size));
   uint8_t chunk[65536];
   size_t got = 0;
@@ -152,15 +161,19 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() + got <= static_cast<size_t>(kMaxReadBytes)) {
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  bool failed = std::ferror(file) != 0 || got > 0;
+  const bool readError = std::ferror(file) != 0;
+  const std::string readFailure = readError ? std::strerror(errno) : "";
   std::fclose(file);
-  if (failed) bytes.clear();
-  return !failed;
+  if (readError || got > 0) {
+    bytes.clear();
+    return refuse(readError ? readFailure : tooLarge);
+  }
+  return true;
 }
 
-std::unique_ptr<TextReader> TextReader::Open(const std::string& path) {
+std::unique_ptr<TextReader> TextReader::Open(const std::string& path, std::string* reason) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes)) return nullptr;
+  if (!ReadFileBytes(path, bytes, reason)) return nullptr;
   auto reader = std::unique_ptr<TextReader>(new TextReader());
   reader->bytes_ = std::move(bytes);
   return reader;

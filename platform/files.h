@@ -40,9 +40,10 @@ std::string FileExtension(const std::string& path);
 
 // Whole file as bytes (also "incbin::" paths). False when it cannot be read, and for a file above
 // kMaxReadBytes: nothing the programs read comes near it, and reading such a file whole would only
-// exhaust memory.
+// exhaust memory. On failure `reason`, when given, says why for a log line ("it does not exist",
+// "it is a folder", "Permission denied").
 inline constexpr int64_t kMaxReadBytes = int64_t{1} << 30;
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason = nullptr);
 // At most the first `most` bytes of a file (also "incbin::" paths), for reading a header without the
 // whole file. False when it cannot be read.
 bool ReadFileHead(const std::string& path, size_t most, std::vector<uint8_t>& bytes);
@@ -51,8 +52,9 @@ bool ReadFileHead(const std::string& path, size_t most, std::vector<uint8_t>& by
 // line, and reading past the end gives "" (never fails). Bytes are kept as they are (8-bit text).
 class TextReader {
  public:
-  // Null when the file cannot be opened ("incbin::" paths are read from the embedded copy).
-  static std::unique_ptr<TextReader> Open(const std::string& path);
+  // Null when the file cannot be opened ("incbin::" paths are read from the embedded copy), with why
+  // in `reason` when one is given, as ReadFileBytes says it.
+  static std::unique_ptr<TextReader> Open(const std::string& path, std::string* reason = nullptr);
   std::string ReadLine();
   bool AtEnd() const { return position_ >= bytes_.size(); }
 

@@ -2,6 +2,7 @@
 #include "core/set_list.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -12,6 +13,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -260,11 +263,61 @@ TEST_F(FollowUpSets, TheRootSetsOwnNameIsReadAgainFromSets) {
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Tools"}));
 }
 
-TEST_F(FollowUpSets, AMissingFileAddsANamelessSetOutsideTheListOnce) {
-  const std::vector<std::string> messages = ReadFollowUps("Gone, Gone");
-  EXPECT_EQ(messages, (std::vector<std::string>{"Added Set: "}));
-  EXPECT_TRUE(SetList.empty());
-  EXPECT_EQ(FindSet("Gone"), nullptr);
+TEST_F(FollowUpSets, AFileThatCannotBeReadIsNamedWithWhyOncePerNameAndLeftOutOfTheList) {
+  fs::create_directory("Sets/Folder.set");
+  fs::create_symlink("Loop.set", "Sets/Loop.set");
+  WriteSet("Good", "Gone, Folder");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"Gone", "it does not exist"},
+      {"Folder", "it is a folder"},
+      {"Loop", "Too many levels of symbolic links"},
+  };
+  // Each is named twice, and Good names two of them again.
+  const std::vector<std::string> messages = ReadFollowUps("Gone, Gone, Folder, Loop, Good, Folder, Loop");
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Good"}));
+  EXPECT_EQ(CountOf(messages, "Added Set: "), 3);
+  EXPECT_EQ(messages.size(), 7u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line =
+        std::string("Set file Sets/") + c.name + ".set named by set Tools could not be read: " + c.reason + "; the set is left out";
+    EXPECT_EQ(CountOf(messages, line), 1);
+    // Said beside the line of the set that it is about.
+    const auto said = std::find(messages.begin(), messages.end(), line);
+    ASSERT_NE(said, messages.end());
+    ASSERT_NE(said, messages.begin());
+    EXPECT_EQ(*(said - 1), "Added Set: ");
+    EXPECT_EQ(FindSet(c.name), nullptr);
+  }
+}
+
+// A file without read permission, read by a user whom the permission binds: the superuser reads it
+// anyway, so a test run as root reads in a child that has become nobody.
+TEST_F(FollowUpSets, AFileWithoutReadPermissionIsSaidToBe) {
+  WriteSet("Locked", "");
+  fs::permissions("Sets/Locked.set", fs::perms::none);
+  fs::permissions(folder_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions("Sets", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+        // The log's console lines go where the parent reads the child's output.
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        const std::shared_ptr<TImageSet> start = TImageSet::New();
+        start->name = "Tools";
+        start->nextSet = SeparateEntries("Locked");
+        LoadNextSets(*start);
+        std::fflush(stdout);
+        _exit(SetList.empty() ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0),
+      "Added Set: \n.*Set file Sets/Locked.set named by set Tools could not be read: Permission denied; the set is "
+      "left out");
 }
 
 TEST_F(FollowUpSets, NamesThatLeaveSetsAreRefused) {

@@ -222,16 +222,36 @@ TEST_F(SettingsFile, AWindowTooLargeToOpenIsLoggedWithItsSize) {
 }
 
 TEST_F(SettingsFile, NegativeLinesAreLoggedAsCountingZero) {
-  const std::vector<std::string> log = Apply(ParseSettings("3\n0\n-640\n480\n60\n-8\n0\n-5\n"));
+  const std::vector<std::string> log = Apply(ParseSettings("3\n0\n-640\n480\n60\n-8\n0\n-5\n-128\n"));
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Settings: width of -640 counts as 0",
                      "Settings: VRAM scope of -8 counts as 0",
                      "Settings: picture limit of -5 counts as 0",
+                     "Settings: memory limit of -128 counts as 0",
                      "VRAM Scope defaulted to: 67108864",
                      "Pic Limit: 1000",
                      "Mem Limit: 2621440",
                  }));
   EXPECT_EQ(PicLimit, 1000);
+  EXPECT_EQ(MemLimit, 2621440);
+  // The memory limit is a real number and is logged as written.
+  const struct {
+    const char* line;
+    const char* message;
+  } memory[] = {
+      {"-0.5", "Settings: memory limit of -0.5 counts as 0"},
+      {"-1e30", "Settings: memory limit of -1e+30 counts as 0"},
+  };
+  for (const auto& c : memory) {
+    const std::vector<std::string> lines = Apply(ParseSettings(std::string("3\n0\n0\n0\n0\n0\n0\n0\n") + c.line));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.message) << c.line;
+  }
+  // Not below zero: the three usual lines and nothing more.
+  for (const char* line : {"0", "0.05", "128"}) {
+    const std::vector<std::string> lines = Apply(ParseSettings(std::string("3\n0\n0\n0\n0\n0\n0\n0\n") + line));
+    EXPECT_EQ(lines.size(), 3u) << line;
+  }
 }
 
 TEST_F(SettingsFile, VramScopeInMegabytesIsCountedIn64Bits) {
