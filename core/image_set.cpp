@@ -229,6 +229,11 @@ int TImageSet::TrimToVram(int64_t cap) {
 }
 
 int TImageSet::UnloadPools() {
+  // Dropped without Free, they would stay in the scene and in ElementCount until the world is cleared.
+  for (const auto& element : ownPictures) {
+    if (element) element->Free(0);
+  }
+  ownPictures.clear();
   sprites.clear();
   pictures.clear();
   backgrounds.clear();
@@ -279,7 +284,10 @@ int TImageSet::LoadPools(int lockFlag) {
       if (pixmap) {
         auto element = std::make_shared<TElement>();
         element->init(pixmap, entry.name, 0);
-        if (element->sprite) sprites.push_back(element);
+        if (element->sprite) {
+          sprites.push_back(element);
+          ownPictures.push_back(element);
+        }
       }
     } else {
       const auto pool = GetPool(entry.name, -1, 0, 1);

@@ -37,6 +37,9 @@ class TImageSet : public std::enable_shared_from_this<TImageSet> {
   TList<TElement> bgpictures;   // backgrounds held back
   TList<TElement> sprites;      // the pictures on show, in display order
   TList<TElement> backgrounds;  // the backgrounds on show
+  // The cards made from the set's own picture files, wherever they stand in the lists above: no pool
+  // frees them, so the set does when it lets them go.
+  TList<TElement> ownPictures;
   int activeShape = 0;          // 1 .. 17, or 100 while the set takes its pictures away
   TList<intobject> shapesQue;   // the set's shapes in file order
   TList<intobject> stepShapes;  // the shapes still to come in this showing

@@ -199,12 +199,12 @@ class PlaceTree {
   int root_ = kNone;
 };
 
-void LogUnreadableSetFile(const std::string& file, const TImageSet& namedBy) {
+void LogUnreadableSetFile(const std::string& next, const std::string& file, const TImageSet& namedBy) {
   std::string reason;
   // Asked again only to say why: the set's reader keeps no reason.
   if (platform::TextReader::Open(file, &reason)) reason = "it could not be read when the set was added";
-  WriteLogLine("Set file " + file + " named by set " + namedBy.name + " could not be read: " + reason +
-               "; the set is left out");
+  WriteLogLine("Follow-up set " + next + " of set " + namedBy.name + " is left out: " + file + " cannot be read (" +
+               reason + ")");
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ int LoadNextSets(TImageSet& set) {
     WriteLogLine("Added Set: " + added->name);
     // A file that cannot be read leaves the set empty and unlisted; the line above cannot say which.
     // The name stays requested, so this is said once per name.
-    if (std::find(SetList.begin(), SetList.end(), added) == SetList.end()) LogUnreadableSetFile(file, set);
+    if (std::find(SetList.begin(), SetList.end(), added) == SetList.end()) LogUnreadableSetFile(next, file, set);
     LoadNextSets(*added);
   }
   return 0;

@@ -282,8 +282,8 @@ TEST_F(FollowUpSets, AFileThatCannotBeReadIsNamedWithWhyOncePerNameAndLeftOutOfT
   EXPECT_EQ(messages.size(), 7u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string line =
-        std::string("Set file Sets/") + c.name + ".set named by set Tools could not be read: " + c.reason + "; the set is left out";
+    const std::string line = std::string("Follow-up set ") + c.name + " of set Tools is left out: Sets/" + c.name +
+                             ".set cannot be read (" + c.reason + ")";
     EXPECT_EQ(CountOf(messages, line), 1);
     // Said beside the line of the set that it is about.
     const auto said = std::find(messages.begin(), messages.end(), line);
@@ -316,8 +316,8 @@ TEST_F(FollowUpSets, AFileWithoutReadPermissionIsSaidToBe) {
         _exit(SetList.empty() ? 0 : 3);
       },
       ::testing::ExitedWithCode(0),
-      "Added Set: \n.*Set file Sets/Locked.set named by set Tools could not be read: Permission denied; the set is "
-      "left out");
+      "Added Set: \n.*Follow-up set Locked of set Tools is left out: Sets/Locked.set cannot be read \\(Permission "
+      "denied\\)");
 }
 
 TEST_F(FollowUpSets, NamesThatLeaveSetsAreRefused) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/camera_rig.h"
+#include "core/core_globals.h"
 #include "core/empty_sets.h"
 #include "core/image_set.h"
 #include "core/osd_items.h"
@@ -443,6 +444,38 @@ TEST_F(PlayShowTest, AFolderWhosePicturesAllFailEndsTheShowByItselfAndSaysSo) {
   EXPECT_TRUE(SetList.empty());
   EXPECT_FALSE(HeldOnEmptySets());
   EXPECT_TRUE(platform::PointerShown());
+}
+
+// "Total Elements" says how many pictures are in memory: the cards of a show are gone once it has
+// stopped, so every Start of a session begins at 0.
+TEST_F(PlayShowTest, EveryShowOfASessionStartsWithNoElementsAndLeavesNone) {
+  WritePictures(12);
+  for (int show = 1; show <= 2; ++show) {
+    SCOPED_TRACE("show " + std::to_string(show));
+    // Esc at every reading of the clock once the show has run a second, so that its cards are loaded.
+    const int64_t base = platform::MilliSecs();
+    const auto started = std::chrono::steady_clock::now();
+    platform::SetClockSource([base, started] {
+      const auto elapsed = std::chrono::steady_clock::now() - started;
+      if (elapsed > std::chrono::seconds(1)) {
+        platform::Input().HandleEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+        platform::Input().HandleEvent(KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
+      }
+      return base + std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    });
+    ::testing::internal::CaptureStdout();
+    const TShowEnd end = PlayShow(Pictures(), kWallTrack, 0);
+    const std::vector<std::string> log = testsupport::LoggedMessages(::testing::internal::GetCapturedStdout());
+    platform::SetClockSource(nullptr);
+    platform::Input().Reset();
+    EXPECT_TRUE(end.goOn);
+    EXPECT_FALSE(end.nothingShown);
+    const std::vector<std::string> order = {"Generated 1 sets", "Total Elements: 0",
+                                            "Loading set display for: Generated Set #1", "Starting run...",
+                                            "- 3D Ended Cleanly"};
+    EXPECT_EQ(testsupport::InLogOrder(log, order), order);
+    EXPECT_EQ(ElementCount, 0);
+  }
 }
 
 TEST_F(PlayShowTest, NoSetOrNo3DSkipsTheShowClosesEverythingAndGoesBack) {

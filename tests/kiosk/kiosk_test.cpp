@@ -349,6 +349,9 @@ TEST_F(KioskRun, NothingToShowKeepsTheWindowUpUntilEscape) {
     EXPECT_TRUE(Running()) << "the program did not wait for Esc";
     EXPECT_EQ(Count(c.message), 1);
     EXPECT_EQ(CountStarting("Set "), 0) << "fell back to the root set";
+    // Each unknown follow-up is named with why, once.
+    EXPECT_EQ(Count("Follow-up set Nowhere of set Tools is left out: Sets/Nowhere.set cannot be read (it does not exist)"),
+              c.tools && c.tools->find("Nowhere") != std::string::npos ? 1 : 0);
     EndWithEscape();
   }
 }
