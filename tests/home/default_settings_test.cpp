@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ std::string ReadText(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (!platform::ReadFileBytes(path, bytes)) return "";
   return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 // The shape the Home offers whose batches are largest.
@@ -80,6 +85,39 @@ TEST(DefaultSettings, AreWrittenBesideTheProgramOnlyWhereNoneIs) {
   EXPECT_EQ(file.verboseLoading, 0);
   EXPECT_EQ(file.picLimit, 0);
   EXPECT_EQ(file.memoryMB, 0.0f);
+}
+
+// Building the qvhome target alone, as a developer does, must leave the program what a full build
+// does: "Settings.txt" where there was none, an existing one untouched, and "Logs/". Runs the real
+// build on the real build folder; whatever was beside qvhome is put back afterwards.
+TEST(DefaultSettings, AreMadeBesideTheProgramWhenOnlyQvhomeIsBuilt) {
+  const fs::path settings = QVHOME_FOLDER "/Settings.txt";
+  const fs::path logs = QVHOME_FOLDER "/Logs";
+  const fs::path keptLogs = QVHOME_FOLDER "/Logs.kept-by-test";
+  const std::string before = ReadText(settings.string());
+  const bool hadSettings = fs::exists(settings);
+  const bool hadLogs = fs::exists(logs);
+  fs::remove_all(keptLogs);
+  if (hadLogs) fs::rename(logs, keptLogs);
+  fs::remove(settings);
+
+  const std::string build = std::string("\"") + CMAKE_PROGRAM + "\" --build \"" + QV_BUILD_DIR +
+                            "\" --target qvhome >/dev/null 2>&1";
+  EXPECT_EQ(std::system(build.c_str()), 0) << build;
+  EXPECT_EQ(ReadText(settings.string()), ReadText(QVHOME_DEFAULT_SETTINGS));
+  EXPECT_TRUE(fs::is_directory(logs));
+
+  // A file of the user's own stays as it is.
+  WriteText(settings, "1\n0\n640\n480\n60\n");
+  EXPECT_EQ(std::system(build.c_str()), 0) << build;
+  EXPECT_EQ(ReadText(settings.string()), "1\n0\n640\n480\n60\n");
+
+  fs::remove(settings);
+  if (hadSettings) WriteText(settings, before);
+  if (hadLogs) {
+    fs::remove_all(logs);
+    fs::rename(keptLogs, logs);
+  }
 }
 
 class DefaultSettingsShow : public HomeShow {
