@@ -28,10 +28,30 @@ mkdir -p "$demo/Menus/1 Flowers" "$demo/Menus/2 Weather"
 cp "$program/qvkiosk" "$demo/qvkiosk"
 cp "$program"/Data/*.png "$demo/Data/"
 
-# Pools: file names are kept, so a card's "Touched" log line names its photograph.
+# Whether a picture shows anything drawn over black, as the show draws it: at least 1 % of its pixels
+# has a channel of 32 or more once its alpha has laid it onto black. Some desktop pictures are overlays,
+# black in every pixel with their pattern in the alpha channel, made to lie over a desktop colour; as a
+# backdrop such a picture leaves the whole screen black.
+shows_colour() {  # picture
+  local share
+  share="$(convert "$1[0]" -background black -alpha remove -alpha off -sample '256x256>' \
+    -channel RGB -separate +channel -evaluate-sequence max -threshold 12.5% -format '%[fx:mean]' info: 2>/dev/null)" ||
+    return 1
+  awk -v share="$share" 'BEGIN { exit !(share >= 0.01) }'
+}
+
+# Pools: file names are kept, so a card's "Touched" log line names its photograph. A picture that shows
+# nothing over black is left out, also from a demo folder made before.
 copy_photos() {  # folder-under-photos destination-pool [name pattern]
-  local pattern="${3:-*}"
-  find "$photos/$1" -maxdepth 1 -type f -name "$pattern" -size -10M -exec cp {} "$demo/Pictures/$2/" \;
+  local pattern="${3:-*}" photo
+  while IFS= read -r -d '' photo; do
+    if shows_colour "$photo"; then
+      cp "$photo" "$demo/Pictures/$2/"
+    else
+      rm -f "$demo/Pictures/$2/$(basename "$photo")"
+      echo "make-demo-folder: left out $photo: it shows nothing drawn over black"
+    fi
+  done < <(find "$photos/$1" -maxdepth 1 -type f -name "$pattern" -size -10M -print0 | sort -z)
 }
 copy_photos nature Nature '*.jpg'
 copy_photos abstract Abstract
@@ -50,8 +70,8 @@ menu_photo "2 Weather" nature/Dune.jpg
 
 # Texture quality 3 (512-pixel textures), pointer shown, a 1280x720 window at 60 Hz, a VRAM scope of
 # 256 MB, the loading screen's counts shown, the default picture limit, and 128 MB of object memory. The
-# scope fits the root set's nine backdrops (4 MB each) within its quarter and every set's cards and
-# backdrops in the rest; at the 64 MB default the root set keeps two of its nine and Nature holds one
+# scope fits the root set's backdrops (4 MB each) within its quarter and every set's cards and
+# backdrops in the rest; at the 64 MB default the root set keeps two of them and Nature holds some
 # of its backdrops back ("Trimmed 7 elements from Tools", "Held back ... of set Nature" in the log).
 # Picture textures count as object memory: with the root set's backdrops all kept, the demo's pictures
 # hold about 92 MB, so 128 MB keeps every pool loaded instead of evicting the ones not on show.
