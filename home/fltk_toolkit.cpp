@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 // Ours first here: FLTK's x.H brings Xlib's macros (None), which would rewrite the platform's names.
+#include "core/log.h"
 #include "home/folder_requester.h"
 #include "platform/terminate_request.h"
 
@@ -267,6 +268,8 @@ std::string TFltkToolkit::RequestDir(const std::string& prompt, const std::strin
 }
 
 void TFltkToolkit::Notify(const std::string& text) {
+  // The log tells afterwards what the user was told.
+  WriteLogLine("Notice: " + text);
   fl_message_title(kNoticeTitle);
   fl_message("%s", PlainText(text).c_str());
 }

@@ -1,7 +1,7 @@
 // End-to-end runs of the real qvhome program in a temporary folder, under the test's X server: the
-// settings window, a folder chosen in the requester by pasting its path or typing it key by key, the
-// show started, left with Esc, started again and left by closing its window, and the program ended by
-// a signal.
+// settings window, a folder chosen in the requester by pasting its path or typing it key by key, a
+// typed folder that is not there, the show started, left with Esc, started again and left by closing
+// its window, and the program ended by a signal.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -311,6 +311,13 @@ class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight
     Keys(chooser, "Return");
   }
 
+  // The notices on screen.
+  static std::vector<testsupport::ShownWindow> Notices() {
+    std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
+    std::erase_if(windows, [](const auto& window) { return window.title != "QV Home Notice"; });
+    return windows;
+  }
+
   // Esc until the show has ended: a set load flushes the keyboard and may take a press with it.
   void LeaveShowWithEscape(const std::string& showWindow, int shows) {
     for (int press = 0; press < 3 && run_.Count("- 3D Ended Cleanly") < shows; ++press) {
@@ -471,11 +478,6 @@ TEST_F(HomeRun, AFolderOfDamagedPicturesEndsTheShowByItselfAndTheWindowGivesNoti
   fs::remove_all(Pictures());
   fs::create_directory(Pictures());
   for (unsigned i = 0; i < 8; ++i) folder_.Write("holiday pictures/damaged " + std::to_string(i) + ".jpg", DamagedJpeg(i));
-  const auto notices = [] {
-    std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
-    std::erase_if(windows, [](const auto& window) { return window.title != "QV Home Notice"; });
-    return windows;
-  };
   ASSERT_TRUE(run_.Start());
   const std::string settings = WaitForSettingsWindow();
   ASSERT_FALSE(settings.empty()) << Describe();
@@ -501,15 +503,15 @@ TEST_F(HomeRun, AFolderOfDamagedPicturesEndsTheShowByItselfAndTheWindowGivesNoti
   std::vector<testsupport::ShownWindow> shown;
   for (auto deadline = Clock::now() + ProgramRun::kPatience; shown.empty() && Clock::now() < deadline;) {
     std::this_thread::sleep_for(100ms);
-    shown = notices();
+    shown = Notices();
   }
   ASSERT_EQ(shown.size(), 1u) << "no notice; " << Describe();
   const std::string back = WaitForSettingsWindow();
   ASSERT_FALSE(back.empty()) << "the settings window is not back; " << Describe();
 
   Keys(std::to_string(shown[0].id), "Return");
-  for (auto deadline = Clock::now() + 10s; !notices().empty() && Clock::now() < deadline;) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(notices().empty()) << "the notice did not close";
+  for (auto deadline = Clock::now() + 10s; !Notices().empty() && Clock::now() < deadline;) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Notices().empty()) << "the notice did not close";
   // The window answers: Browse opens the requester, and Esc closes it again.
   Click(back, kBrowseX, kBrowseY);
   const std::string chooser =
@@ -588,6 +590,36 @@ TEST_F(HomeRun, AFolderTypedKeyByKeyIsTheOneCountedAndShown) {
   EXPECT_EQ(run_.Count("Creating sets from " + typed), 1);
   const std::string console = run_.Console();
   EXPECT_NE(console.find("\n" + std::to_string(kTyped) + " elements\n"), std::string::npos) << console;
+
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+  EXPECT_EQ(*code, 0);
+}
+
+// A typed folder that is not there: a notice that names it, and the window goes on as before.
+TEST_F(HomeRun, AFolderTypedThatIsNotThereGivesANoticeNamingIt) {
+  fs::create_directories(folder_.Path("x/a b/c"));
+  const std::string typed = folder_.Path("x/a b/c/missing");
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << Describe();
+
+  TypeFolder(settings, typed);
+  std::vector<testsupport::ShownWindow> shown;
+  for (auto deadline = Clock::now() + ProgramRun::kPatience; shown.empty() && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    shown = Notices();
+  }
+  ASSERT_EQ(shown.size(), 1u) << "no notice; " << Describe();
+  // The notice's text is drawn, not readable here: the log holds what it told.
+  EXPECT_EQ(run_.Count("Notice: The folder \"" + typed + "\" does not exist."), 1) << "log: " << run_.Log().back();
+
+  Keys(std::to_string(shown[0].id), "Return");
+  for (auto deadline = Clock::now() + 10s; !Notices().empty() && Clock::now() < deadline;)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Notices().empty()) << "the notice did not close";
+  EXPECT_EQ(WaitForSettingsWindow(), settings);
 
   run_.Signal(SIGTERM);
   const std::optional<int> code = run_.WaitForExit();
