@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Ours first here: FLTK's x.H brings Xlib's macros (None), which would rewrite the platform's names.
+#include "core/log.h"
+#include "home/folder_requester.h"
+#include "platform/terminate_request.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -15,10 +20,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/x.H>
-
-#include "platform/terminate_request.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ void TakeKeyboardFocus(Fl_Window& window) {
 void OnTerminateRequest(int, void*) {
   platform::DrainTerminateRequestFd();
   // A requester or notice runs a loop of its own that would hold the request until it is closed.
-  if (Fl::modal()) std::exit(0);
+  if (Fl::modal() || FolderRequesterOpen()) std::exit(0);
   if (activeToolkit) activeToolkit->Queue({kEventAppTerminate, 0, 0});
 }
 
@@ -259,16 +261,15 @@ int TFltkToolkit::CountGadgetItems(Gadget gadget) {
 }
 
 std::string TFltkToolkit::RequestDir(const std::string& prompt, const std::string& startFolder) {
-  // A start folder ending in "/" opens the requester inside it rather than beside it.
-  const std::string start = startFolder.empty() || startFolder.back() == '/' ? startFolder : startFolder + "/";
-  const char* chosen = fl_dir_chooser(prompt.c_str(), start.c_str(), 0);
-  if (!chosen) return "";
-  std::string path = chosen;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = RequestFolder(prompt, startFolder);
+  // The requester had the keyboard; without a window manager nobody hands it back.
+  if (window_->shown()) TakeKeyboardFocus(*window_);
   return path;
 }
 
 void TFltkToolkit::Notify(const std::string& text) {
+  // The log tells afterwards what the user was told.
+  WriteLogLine("Notice: " + text);
   fl_message_title(kNoticeTitle);
   fl_message("%s", PlainText(text).c_str());
 }

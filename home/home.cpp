@@ -44,6 +44,7 @@ int main() {
         ReleaseDisplays();
         return end;
       },
+      [](const std::string& folder) { return platform::FileType(folder) == platform::FileKind::Folder; },
   };
   WindowEnd end;
   {

@@ -126,6 +126,10 @@ bool TSettingsWindow::HandleEvent(const TGuiEvent& event) {
 void TSettingsWindow::Browse() {
   const std::string path =
       toolkit_.RequestDir(kChooseFolderPrompt, actions_.userHomeDir ? actions_.userHomeDir() : std::string());
+  if (!path.empty() && actions_.folderExists && !actions_.folderExists(path)) {
+    toolkit_.Notify("The folder \"" + path + "\" does not exist.");
+    return;
+  }
   if (!path.empty()) {
     toolkit_.SetGadgetText(Gadget::FolderName, platform::StripFolder(path));
     toolkit_.ClearGadgetItems(Gadget::ShapeList);

@@ -136,6 +136,8 @@ struct THomeActions {
   std::function<std::string()> userHomeDir;
   // The show, with the window hidden: whether the program goes on, and whether anything was shown.
   std::function<TShowEnd(const std::string& folder, int shape, int seconds)> playShow;
+  // Whether the folder is there: a path typed into the requester may name none.
+  std::function<bool(const std::string& folder)> folderExists;
 };
 
 inline constexpr const char* kChooseFolderPrompt = "Choose the folder with the pictures you would like to use...";

@@ -1,6 +1,7 @@
 // End-to-end runs of the real qvhome program in a temporary folder, under the test's X server: the
-// settings window, a folder chosen in the requester by pasting its path, the show started, left with
-// Esc, started again and left by closing its window, and the program ended by a signal.
+// settings window, a folder chosen in the requester by pasting its path or typing it key by key, a
+// typed folder that is not there, the show started, left with Esc, started again and left by closing
+// its window, and the program ended by a signal.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -148,8 +149,8 @@ std::string DamagedJpeg(unsigned seed) {
   return bytes;
 }
 
-// Holds the CLIPBOARD selection with a text and hands it to whoever asks, until it goes. Typing a path
-// into the folder requester would race its completion; a paste arrives whole.
+// Holds the CLIPBOARD selection with a text and hands it to whoever asks, until it goes: a paste is
+// the requester's other way in besides typing, and arrives whole.
 class ClipboardOwner {
  public:
   explicit ClipboardOwner(std::string text) : text_(std::move(text)) {
@@ -283,8 +284,7 @@ class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight
     Shell("xdotool windowfocus --sync " + window + " key --delay 100 " + keys);
   }
 
-  // Browse, the picture folder's path pasted into the requester, Return to go into it and Return
-  // to take it.
+  // Browse, the picture folder's path pasted into the requester, and Return to take it.
   void ChooseFolder(const std::string& settingsWindow) {
     ClipboardOwner clipboard(Pictures());
     ASSERT_TRUE(clipboard.Owned());
@@ -298,8 +298,24 @@ class HomeRun : public testsupport::OnPrivateDisplay<kScreenWidth, kScreenHeight
     ASSERT_GT(clipboard.Requests(), 0) << "the requester did not paste";
     std::this_thread::sleep_for(300ms);
     Keys(chooser, "Return");
-    std::this_thread::sleep_for(500ms);
+  }
+
+  // Browse, the path typed into the requester key by key as a person would, and Return. The names
+  // hold no "'".
+  void TypeFolder(const std::string& settingsWindow, const std::string& path) {
+    Click(settingsWindow, kBrowseX, kBrowseY);
+    const std::string chooser =
+        Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Choose the folder' 2>/dev/null | head -1");
+    ASSERT_FALSE(chooser.empty()) << "no folder requester";
+    Shell("xdotool windowfocus --sync " + chooser + " type --delay 100 '" + path + "'");
     Keys(chooser, "Return");
+  }
+
+  // The notices on screen.
+  static std::vector<testsupport::ShownWindow> Notices() {
+    std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
+    std::erase_if(windows, [](const auto& window) { return window.title != "QV Home Notice"; });
+    return windows;
   }
 
   // Esc until the show has ended: a set load flushes the keyboard and may take a press with it.
@@ -462,11 +478,6 @@ TEST_F(HomeRun, AFolderOfDamagedPicturesEndsTheShowByItselfAndTheWindowGivesNoti
   fs::remove_all(Pictures());
   fs::create_directory(Pictures());
   for (unsigned i = 0; i < 8; ++i) folder_.Write("holiday pictures/damaged " + std::to_string(i) + ".jpg", DamagedJpeg(i));
-  const auto notices = [] {
-    std::vector<testsupport::ShownWindow> windows = testsupport::ShownWindows();
-    std::erase_if(windows, [](const auto& window) { return window.title != "QV Home Notice"; });
-    return windows;
-  };
   ASSERT_TRUE(run_.Start());
   const std::string settings = WaitForSettingsWindow();
   ASSERT_FALSE(settings.empty()) << Describe();
@@ -492,15 +503,15 @@ TEST_F(HomeRun, AFolderOfDamagedPicturesEndsTheShowByItselfAndTheWindowGivesNoti
   std::vector<testsupport::ShownWindow> shown;
   for (auto deadline = Clock::now() + ProgramRun::kPatience; shown.empty() && Clock::now() < deadline;) {
     std::this_thread::sleep_for(100ms);
-    shown = notices();
+    shown = Notices();
   }
   ASSERT_EQ(shown.size(), 1u) << "no notice; " << Describe();
   const std::string back = WaitForSettingsWindow();
   ASSERT_FALSE(back.empty()) << "the settings window is not back; " << Describe();
 
   Keys(std::to_string(shown[0].id), "Return");
-  for (auto deadline = Clock::now() + 10s; !notices().empty() && Clock::now() < deadline;) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(notices().empty()) << "the notice did not close";
+  for (auto deadline = Clock::now() + 10s; !Notices().empty() && Clock::now() < deadline;) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Notices().empty()) << "the notice did not close";
   // The window answers: Browse opens the requester, and Esc closes it again.
   Click(back, kBrowseX, kBrowseY);
   const std::string chooser =
@@ -552,6 +563,67 @@ TEST_F(HomeRun, ATerminateSignalWhileTheRequesterIsOpenEndsTheProgram) {
   run_.Signal(SIGTERM);
   const std::optional<int> code = run_.WaitForExit();
   ASSERT_TRUE(code.has_value()) << "the open requester held the request";
+  EXPECT_EQ(*code, 0);
+}
+
+// Four levels typed key by key, a space in one name, beside a folder whose name starts the same: each
+// "/" typed enters a folder in the requester, and the path must still come out as typed. Browse's
+// count names the folder in the log (its one small file is left out), and Start shows its pictures.
+TEST_F(HomeRun, AFolderTypedKeyByKeyIsTheOneCountedAndShown) {
+  constexpr int kTyped = 10;
+  for (const char* folder : {"x/a b/c/d", "x/a b/c/dx"}) fs::create_directories(folder_.Path(folder));
+  for (int i = 0; i < kTyped; ++i)
+    folder_.Write("x/a b/c/d/typed " + std::to_string(i) + ".png", testsupport::NoisePng(40, 40, 100u + i));
+  folder_.Write("x/a b/c/d/small.png", "too small to count");
+  folder_.Write("x/a b/c/dx/other.png", testsupport::NoisePng(40, 40, 99u));
+  const std::string typed = folder_.Path("x/a b/c/d");
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << Describe();
+
+  TypeFolder(settings, typed);
+  ASSERT_TRUE(run_.WaitForPrefix("Skipped 1 picture file in " + typed + " for their size"))
+      << "Browse did not count the typed folder; the log ends \"" << run_.Log().back() << "\"";
+  std::this_thread::sleep_for(500ms);
+  Click(settings, kStartX, kStartY);
+  ASSERT_TRUE(run_.WaitFor("Starting run...")) << "the show did not start";
+  EXPECT_EQ(run_.Count("Creating sets from " + typed), 1);
+  const std::string console = run_.Console();
+  EXPECT_NE(console.find("\n" + std::to_string(kTyped) + " elements\n"), std::string::npos) << console;
+
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+  EXPECT_EQ(*code, 0);
+}
+
+// A typed folder that is not there: a notice that names it, and the window goes on as before.
+TEST_F(HomeRun, AFolderTypedThatIsNotThereGivesANoticeNamingIt) {
+  fs::create_directories(folder_.Path("x/a b/c"));
+  const std::string typed = folder_.Path("x/a b/c/missing");
+  ASSERT_TRUE(run_.Start());
+  const std::string settings = WaitForSettingsWindow();
+  ASSERT_FALSE(settings.empty()) << Describe();
+
+  TypeFolder(settings, typed);
+  std::vector<testsupport::ShownWindow> shown;
+  for (auto deadline = Clock::now() + ProgramRun::kPatience; shown.empty() && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    shown = Notices();
+  }
+  ASSERT_EQ(shown.size(), 1u) << "no notice; " << Describe();
+  // The notice's text is drawn, not readable here: the log holds what it told.
+  EXPECT_EQ(run_.Count("Notice: The folder \"" + typed + "\" does not exist."), 1) << "log: " << run_.Log().back();
+
+  Keys(std::to_string(shown[0].id), "Return");
+  for (auto deadline = Clock::now() + 10s; !Notices().empty() && Clock::now() < deadline;)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Notices().empty()) << "the notice did not close";
+  EXPECT_EQ(WaitForSettingsWindow(), settings);
+
+  run_.Signal(SIGTERM);
+  const std::optional<int> code = run_.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
   EXPECT_EQ(*code, 0);
 }
 

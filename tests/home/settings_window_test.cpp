@@ -9,6 +9,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class FakeToolkit : public TGuiToolkit {
     bool disabled = false, shown = true;
     std::vector<std::string> items;
     int selected = -1;
+    bool operator==(const State&) const = default;
   };
 
   FakeToolkit() {
@@ -131,6 +133,7 @@ class SettingsWindow : public ::testing::Test {
           windowShownDuringShow = toolkit.At(Gadget::Window).shown;
           return showAnswer;
         },
+        [this](const std::string& folder) { return missing.count(folder) == 0; },
     };
   }
 
@@ -149,6 +152,7 @@ class SettingsWindow : public ::testing::Test {
 
   FakeToolkit toolkit;
   std::map<std::string, int> counts;
+  std::set<std::string> missing;  // folders that are not there; every other one is
   std::vector<std::string> counted;
   std::vector<ShowCall> shows;
   bool showAnswer = true;
@@ -364,6 +368,40 @@ TEST_F(SettingsWindow, ACancelledRequesterChangesNothing) {
   EXPECT_EQ(window.Folder(), "/p/Many");
   EXPECT_EQ(toolkit.GadgetText(Gadget::ShapeList), "Cube Rotating");
   EXPECT_FALSE(toolkit.At(Gadget::Start).disabled);
+}
+
+TEST_F(SettingsWindow, AFolderThatIsNotThereGivesANoticeNamingItAndLeavesTheWindowAsItWas) {
+  counts = {{"/p/Many", 250}, {"/p/Many/typo", 250}, {"/p/Gone", 250}};
+  missing = {"/p/Gone", "/p/Many/typo"};
+  TSettingsWindow window(toolkit, Actions());
+  const struct {
+    const char* when;
+    const char* before;  // the folder chosen first; "" for none
+    const char* typed;
+  } cases[] = {
+      {"before any folder", "", "/p/Gone"},
+      {"after a folder", "/p/Many", "/p/Many/typo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    if (*c.before) {
+      Choose(window, c.before);
+      PickShape(window, "Cube Rotating");
+      toolkit.SelectGadgetItem(Gadget::DurationList, 4);
+    }
+    const auto gadgets = toolkit.gadgets;
+    const std::string folder = window.Folder();
+    const int count = window.Count();
+    const size_t countedBefore = counted.size();
+    toolkit.notices.clear();
+
+    Choose(window, c.typed);
+    EXPECT_EQ(toolkit.notices, std::vector<std::string>{"The folder \"" + std::string(c.typed) + "\" does not exist."});
+    EXPECT_EQ(counted.size(), countedBefore) << "a folder that is not there was counted";
+    EXPECT_EQ(window.Folder(), folder);
+    EXPECT_EQ(window.Count(), count);
+    EXPECT_TRUE(toolkit.gadgets == gadgets) << "the gadgets changed";
+  }
 }
 
 TEST_F(SettingsWindow, EventsThatEndTheProgramAndEventsThatChangeNothing) {
