@@ -20,6 +20,18 @@ int ShapeValue(const std::vector<int>& table, int shape) {
   return shape >= 0 && static_cast<size_t>(shape) < table.size() ? table[static_cast<size_t>(shape)] : 0;
 }
 
+// How a shape cuts pictures into batches: at most `most` a batch (0: all in one), and a last batch
+// kept only when it holds at least `least`. The cut and the count that the window shows share it.
+struct BatchLimits {
+  int64_t most = 0;
+  int64_t least = 0;
+  bool KeepsLast(int64_t size) const { return size > 0 && size >= least; }
+};
+
+BatchLimits LimitsOf(int shape) {
+  return {std::max(0, ShapeValue(ShapeMaxPics, shape)), std::max(0, ShapeValue(ShapeMinPics, shape))};
+}
+
 // The console lines of generation go to standard output only, without the log's prefix.
 void PrintConsole(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -46,12 +58,11 @@ std::shared_ptr<TImageSet> MakeSet(const THomeBatch& batch, int shape, int secon
 
 std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shape, int firstNumber,
                                    const std::function<bool()>& stopRequested) {
-  const size_t perSet = static_cast<size_t>(std::max(0, ShapeValue(ShapeMaxPics, shape)));
-  const size_t least = static_cast<size_t>(std::max(0, ShapeValue(ShapeMinPics, shape)));
+  const BatchLimits limits = LimitsOf(shape);
   std::vector<THomeBatch> batches;
   THomeBatch batch;
   for (const std::string& file : files) {
-    if (perSet != 0 && batch.files.size() == perSet) {
+    if (limits.most != 0 && static_cast<int64_t>(batch.files.size()) == limits.most) {
       batch.name = "Generated set #" + std::to_string(firstNumber + static_cast<int>(batches.size()));
       batches.push_back(std::move(batch));
       batch = THomeBatch{};
@@ -60,7 +71,7 @@ std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shap
     if (stopRequested && stopRequested()) break;
   }
   // An empty batch makes no set, whatever the shape's minimum.
-  if (!batch.files.empty() && batch.files.size() >= least) {
+  if (limits.KeepsLast(static_cast<int64_t>(batch.files.size()))) {
     batch.name = "Generated Set #" + std::to_string(firstNumber + static_cast<int>(batches.size()));
     batches.push_back(std::move(batch));
   }
@@ -68,12 +79,10 @@ std::vector<THomeBatch> CutBatches(const std::list<std::string>& files, int shap
 }
 
 int64_t CountBatches(int64_t pictures, int shape) {
-  const int64_t perSet = std::max(0, ShapeValue(ShapeMaxPics, shape));
-  const int64_t least = std::max(0, ShapeValue(ShapeMinPics, shape));
+  const BatchLimits limits = LimitsOf(shape);
   if (pictures <= 0) return 0;
-  if (perSet == 0) return pictures >= least ? 1 : 0;
-  const int64_t rest = pictures % perSet;
-  return pictures / perSet + (rest != 0 && rest >= least ? 1 : 0);
+  if (limits.most == 0) return limits.KeepsLast(pictures) ? 1 : 0;
+  return pictures / limits.most + (limits.KeepsLast(pictures % limits.most) ? 1 : 0);
 }
 
 int AddGeneratedSets(const std::vector<THomeBatch>& batches, int shape, int seconds) {
